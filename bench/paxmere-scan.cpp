@@ -1,0 +1,99 @@
+// Headless driver of the search engine for benchmarks: fills a search request exactly as the
+// program does, runs it, and prints the groups in fdupes' format on stdout (one full path a
+// line, a blank line after each group) and a summary line on stderr.
+#include "clScanThread.h"
+#include "plFileIO.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Usage()
+{
+    std::fputs("usage: paxmere-scan [--mask M]... [--exclude DIR]... [--min BYTES] [--max BYTES]"
+               " [--threads N] ROOT...\n",
+               stderr);
+}
+
+void PrintGroups(TScanThread *Worker, double Seconds)
+{
+    TIDSortedList &List = Worker->FoundFiles;
+    std::map<int32_t, std::vector<TFileData *>> Groups;
+    for (int32_t I = 0; I < List.Count(); ++I) {
+        TFileData *Rec = List.GetItem(I);
+        if (Rec->kind == fkDuplicate && Rec->gID >= 0)
+            Groups[Rec->gID].push_back(Rec);
+    }
+    std::string Out;
+    int64_t Duplicates = 0;
+    for (const auto &[Id, Members] : Groups) {
+        for (const TFileData *Rec : Members) {
+            Out += QFile::encodeName(Rec->FullPath()).toStdString();
+            Out += '\n';
+        }
+        Out += '\n';
+        Duplicates += int64_t(Members.size()) - 1;
+        if (Out.size() > (1u << 20)) {
+            std::fwrite(Out.data(), 1, Out.size(), stdout);
+            Out.clear();
+        }
+    }
+    std::fwrite(Out.data(), 1, Out.size(), stdout);
+    std::fflush(stdout);
+    std::fprintf(stderr, "files %d, bytes %lld, groups %zu, duplicates %lld, seconds %.3f\n",
+                 List.Count(), static_cast<long long>(ScanStatus.AllFilesSize), Groups.size(),
+                 static_cast<long long>(Duplicates), Seconds);
+    for (int32_t I = 0; I < List.Count(); ++I)
+        delete List.GetItem(I);
+    List.Clear();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication App(argc, argv);
+    RaiseOpenFileLimit();
+    const QStringList Args = App.arguments().mid(1);
+    auto *Worker = new TScanThread;
+    for (qsizetype I = 0; I < Args.size(); ++I) {
+        const QString &A = Args[I];
+        const bool HasValue = I + 1 < Args.size();
+        if (A == QLatin1String("--mask") && HasValue)
+            Worker->Masks << Args[++I];
+        else if (A == QLatin1String("--exclude") && HasValue)
+            Worker->ExcludedDirs << Args[++I];
+        else if (A == QLatin1String("--min") && HasValue)
+            Worker->MinSize = Args[++I].toLongLong();
+        else if (A == QLatin1String("--max") && HasValue)
+            Worker->MaxSize = Args[++I].toLongLong();
+        else if (A == QLatin1String("--threads") && HasValue)
+            Worker->CompareOptions.Threads = Args[++I].toInt();
+        else if (A.startsWith(QLatin1String("--"))) {
+            Usage();
+            delete Worker;
+            return 2;
+        } else
+            Worker->Roots << A;
+    }
+    if (Worker->Roots.isEmpty()) {
+        Usage();
+        delete Worker;
+        return 2;
+    }
+    QElapsedTimer Clock;
+    Clock.start();
+    ScanStatus.CancelProcess = false;
+    ScanStatus.Status = psScanning;
+    Worker->SetOnFinish([&Clock](TScanThread *W) { PrintGroups(W, double(Clock.nsecsElapsed()) / 1e9); });
+    QObject::connect(Worker, &QObject::destroyed, &App, &QCoreApplication::quit);
+    Worker->Start();
+    return QCoreApplication::exec();
+}

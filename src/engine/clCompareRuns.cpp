@@ -1,0 +1,496 @@
+#include "clCompareRuns.h"
+
+#include "plFileIO.h"
+#include "utsBlockHash.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <unordered_set>
+
+namespace {
+
+constexpr int64_t kWholeFileLimit = 128 * 1024; // files up to this size are read in one block
+constexpr int64_t kProbe = 64 * 1024;           // first, last and middle probes of larger files
+constexpr int64_t kMinChunk = 64 * 1024;
+constexpr int64_t kMaxChunk = 1024 * 1024;
+constexpr int64_t kAlign = 4096;
+constexpr int64_t kSequentialHint = 1024 * 1024;
+
+struct TSegment
+{
+    int64_t Offset = 0;
+    int64_t Length = 0;
+};
+
+int64_t AlignDown(int64_t V, int64_t A) { return V - V % A; }
+
+void AppendChunks(std::vector<TSegment> &Plan, int64_t From, int64_t To, int64_t Chunk)
+{
+    while (From < To) {
+        const int64_t Len = std::min(Chunk, To - From);
+        Plan.push_back({From, Len});
+        From += Len;
+    }
+}
+
+// The order in which the blocks of a file of this size are compared: small files whole;
+// larger ones first, last and middle probe, then the rest from front to back. Files that
+// differ are usually told apart by a probe; every byte is compared exactly once.
+std::vector<TSegment> PlanSegments(int64_t Size, int64_t Chunk)
+{
+    std::vector<TSegment> Plan;
+    if (Size <= kWholeFileLimit) {
+        Plan.push_back({0, Size});
+        return Plan;
+    }
+    const int64_t TailStart = std::max(kProbe, AlignDown(Size - kProbe, kAlign));
+    Plan.push_back({0, kProbe});
+    Plan.push_back({TailStart, Size - TailStart});
+    if (TailStart - kProbe > 4 * kProbe) {
+        const int64_t Mid = AlignDown(kProbe + (TailStart - kProbe) / 2, kAlign);
+        Plan.push_back({Mid, kProbe});
+        AppendChunks(Plan, kProbe, Mid, Chunk);
+        AppendChunks(Plan, Mid + kProbe, TailStart, Chunk);
+    } else {
+        AppendChunks(Plan, kProbe, TailStart, Chunk);
+    }
+    return Plan;
+}
+
+struct TMember
+{
+    int32_t Index = 0;      // position in the list
+    TFileData *Rec = nullptr;
+    QByteArray Path;        // encoded for the file system
+    int Fd = -1;
+    bool Opened = false;    // opened at least once in this run
+};
+
+struct TClass
+{
+    std::vector<TMember *> Members; // in list order
+    size_t Segment = 0;             // next segment to compare
+    bool Hashed = false;            // already bucketed by hash at this segment
+};
+
+struct TRunResult
+{
+    bool Done = false;
+    std::vector<std::vector<int32_t>> Groups; // list indices, groups in order of first member
+};
+
+struct TRunTask
+{
+    int32_t First = 0;
+    int32_t Last = 0;
+    int32_t SinglesBefore = 0; // entries without an equal key passed since the previous run
+};
+
+class ECancelled
+{
+};
+
+struct TFileId
+{
+    uint64_t Device;
+    uint64_t Inode;
+    bool operator==(const TFileId &) const = default;
+};
+
+struct TFileIdHash
+{
+    size_t operator()(const TFileId &Id) const { return size_t(Id.Inode * 0x9E3779B97F4A7C15ull ^ Id.Device); }
+};
+
+// Compares runs on one thread, with its own buffers and its own share of open files.
+class TRunComparer
+{
+public:
+    TRunComparer(const TCompareOptions &Options, long FdBudget)
+        : FBudget(std::max<size_t>(Options.MemoryPerThread, 4 * (kMaxChunk + kAlign))),
+          FFdBudget(std::max(8L, FdBudget))
+    {
+    }
+
+    void CompareRun(TIDSortedList &List, const TRunTask &Task, TRunResult &Result);
+
+private:
+    void Check()
+    {
+        if (!ScanCheckPoint())
+            throw ECancelled();
+    }
+    char *Buffer(size_t Bytes)
+    {
+        if (Bytes > FBufferSize) {
+            FBuffer.reset(new char[Bytes]);
+            FBufferSize = Bytes;
+        }
+        return FBuffer.get();
+    }
+    bool ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into);
+    void Drop(TMember *M) { Close(*M); }
+    void Close(TMember &M)
+    {
+        if (M.Fd >= 0) {
+            CloseFile(M.Fd);
+            M.Fd = -1;
+            --FOpenCount;
+        }
+    }
+    void CompareEmpty(std::vector<TMember> &Members, TRunResult &Result);
+    void SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
+    void SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
+    void PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
+    void Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed, std::vector<TClass> &Out);
+
+    std::vector<TSegment> FPlan;
+    int64_t FSize = 0;
+    size_t FStride = 0;
+    size_t FBudget;
+    long FFdBudget;
+    long FOpenCount = 0;
+    std::unique_ptr<char[]> FBuffer;
+    size_t FBufferSize = 0;
+    std::unique_ptr<char[]> FScratch;
+};
+
+bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
+{
+    Check();
+    if (M.Fd < 0) {
+        const int Fd = OpenForCompare(M.Path.constData());
+        if (Fd < 0) {
+            if (!M.Opened)
+                M.Rec->kind = fkNotOpened;
+            return false;
+        }
+        ++FOpenCount;
+        M.Fd = Fd;
+        if (M.Opened) {
+            // Opened again after it was closed to spare file handles: still the same file?
+            uint64_t Dev = 0, Ino = 0;
+            if (M.Rec->Inode != 0
+                && (!FileIdentity(Fd, Dev, Ino) || Dev != M.Rec->Device || Ino != M.Rec->Inode)) {
+                Close(M);
+                return false;
+            }
+        } else if (FSize >= kSequentialHint) {
+            AdviseSequential(Fd);
+        }
+        M.Opened = true;
+    }
+    // The block that ends the file asks for one byte more, so that a file that grew since
+    // it was listed is noticed; one that shrank gives a short read. Either is a difference.
+    const bool AtEnd = S.Offset + S.Length == FSize;
+    const size_t Want = size_t(S.Length) + (AtEnd ? 1 : 0);
+    const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset);
+    const bool Ok = Got == S.Length;
+    if (!Ok || !KeepOpen || FOpenCount > FFdBudget)
+        Close(M);
+    return Ok;
+}
+
+void TRunComparer::Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed,
+                        std::vector<TClass> &Out)
+{
+    if (Members.size() < 2) {
+        for (TMember *M : Members)
+            Drop(M);
+        return;
+    }
+    Out.push_back(TClass{std::move(Members), Segment, Hashed});
+}
+
+void TRunComparer::SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+{
+    const size_t Len = size_t(S.Length);
+    char *Base = Buffer(C.Members.size() * FStride);
+    std::vector<std::pair<TMember *, const char *>> Read;
+    Read.reserve(C.Members.size());
+    for (TMember *M : C.Members) {
+        char *Slot = Base + Read.size() * FStride;
+        if (ReadMember(*M, S, KeepOpen, Slot))
+            Read.emplace_back(M, Slot);
+        else
+            Drop(M);
+    }
+    if (Read.size() < 2) {
+        for (auto &[M, P] : Read)
+            Drop(M);
+        return;
+    }
+    // Copies are the common case: compare everyone with the first member; only the members
+    // that differ from it are sorted by content to find their own equals.
+    std::vector<TMember *> Same{Read.front().first};
+    std::vector<std::pair<TMember *, const char *>> Rest;
+    const char *Head = Read.front().second;
+    for (size_t K = 1; K < Read.size(); ++K) {
+        if (std::memcmp(Read[K].second, Head, Len) == 0)
+            Same.push_back(Read[K].first);
+        else
+            Rest.push_back(Read[K]);
+    }
+    const size_t Next = C.Segment + 1;
+    Keep(std::move(Same), Next, false, Out);
+    if (Rest.size() == 1) {
+        Drop(Rest.front().first);
+        return;
+    }
+    std::stable_sort(Rest.begin(), Rest.end(), [Len](const auto &A, const auto &B) {
+        return std::memcmp(A.second, B.second, Len) < 0;
+    });
+    for (size_t Begin = 0; Begin < Rest.size();) {
+        size_t End = Begin + 1;
+        while (End < Rest.size() && std::memcmp(Rest[End].second, Rest[Begin].second, Len) == 0)
+            ++End;
+        std::vector<TMember *> Equal;
+        for (size_t K = Begin; K < End; ++K)
+            Equal.push_back(Rest[K].first);
+        std::sort(Equal.begin(), Equal.end(), [](TMember *A, TMember *B) { return A->Index < B->Index; });
+        Keep(std::move(Equal), Next, false, Out);
+        Begin = End;
+    }
+}
+
+// Too many members to hold this block of each: bucket them by a hash of the block, reading
+// one at a time. Members alone in their bucket differ from all others; the members of a
+// bucket compare this block again, exactly.
+void TRunComparer::SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+{
+    char *Scratch = Buffer(FStride);
+    std::vector<std::pair<uint64_t, TMember *>> Hashes;
+    Hashes.reserve(C.Members.size());
+    for (TMember *M : C.Members) {
+        if (ReadMember(*M, S, KeepOpen, Scratch))
+            Hashes.emplace_back(HashBlock(Scratch, size_t(S.Length)), M);
+        else
+            Drop(M);
+    }
+    std::stable_sort(Hashes.begin(), Hashes.end(),
+                     [](const auto &A, const auto &B) { return A.first < B.first; });
+    std::vector<TClass> Buckets;
+    for (size_t Begin = 0; Begin < Hashes.size();) {
+        size_t End = Begin + 1;
+        while (End < Hashes.size() && Hashes[End].first == Hashes[Begin].first)
+            ++End;
+        std::vector<TMember *> Bucket;
+        for (size_t K = Begin; K < End; ++K)
+            Bucket.push_back(Hashes[K].second);
+        std::sort(Bucket.begin(), Bucket.end(), [](TMember *A, TMember *B) { return A->Index < B->Index; });
+        Keep(std::move(Bucket), C.Segment, true, Out);
+        Begin = End;
+    }
+}
+
+// A bucket still too large to hold: take the members equal to its first member exactly,
+// holding two blocks at a time; the others form a new class for this block.
+void TRunComparer::PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+{
+    char *Base = Buffer(2 * FStride);
+    char *Head = Base;
+    char *Other = Base + FStride;
+    std::vector<TMember *> Same, Rest;
+    size_t K = 0;
+    for (; K < C.Members.size(); ++K) {
+        TMember *M = C.Members[K];
+        if (ReadMember(*M, S, KeepOpen, Head)) {
+            Same.push_back(M);
+            ++K;
+            break;
+        }
+        Drop(M);
+    }
+    for (; K < C.Members.size(); ++K) {
+        TMember *M = C.Members[K];
+        if (!ReadMember(*M, S, KeepOpen, Other))
+            Drop(M);
+        else if (std::memcmp(Head, Other, size_t(S.Length)) == 0)
+            Same.push_back(M);
+        else
+            Rest.push_back(M);
+    }
+    Keep(std::move(Same), C.Segment + 1, false, Out);
+    Keep(std::move(Rest), C.Segment, true, Out);
+}
+
+void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TRunResult &Result)
+{
+    std::vector<int32_t> Group;
+    char Probe[1];
+    for (TMember &M : Members) {
+        if (M.Rec->kind == fkNotOpened)
+            continue;
+        if (ReadMember(M, TSegment{0, 0}, false, Probe))
+            Group.push_back(M.Index);
+    }
+    if (Group.size() >= 2)
+        Result.Groups.push_back(std::move(Group));
+}
+
+void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunResult &Result)
+{
+    FSize = List.Items(Task.First).Key;
+    std::vector<TMember> Members;
+    Members.reserve(size_t(Task.Last - Task.First + 1));
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FileOneText = List.GetItem(Task.First)->Name;
+    }
+    // One file listed under several paths takes part once, under its first path.
+    std::unordered_set<TFileId, TFileIdHash> Seen;
+    for (int32_t I = Task.First; I <= Task.Last; ++I) {
+        TFileData *Rec = List.GetItem(I);
+        if (Rec->kind != fkCandidate)
+            continue;
+        if (Rec->Inode != 0 && !Seen.insert(TFileId{Rec->Device, Rec->Inode}).second) {
+            Rec->kind = fkNotOpened;
+            continue;
+        }
+        Members.push_back(TMember{I, Rec, QFile::encodeName(Rec->FullPath()), -1, false});
+    }
+
+    struct TCloser
+    {
+        TRunComparer *Self;
+        std::vector<TMember> &Members;
+        ~TCloser()
+        {
+            for (TMember &M : Members)
+                Self->Close(M);
+        }
+    } Closer{this, Members};
+
+    if (FSize == 0) {
+        CompareEmpty(Members, Result);
+        Result.Done = true;
+        return;
+    }
+
+    const int64_t Chunk = std::clamp<int64_t>(
+        AlignDown(int64_t(FBudget / std::max<size_t>(1, Members.size())), kMinChunk), kMinChunk, kMaxChunk);
+    FPlan = PlanSegments(FSize, Chunk);
+    int64_t Longest = 0;
+    for (const TSegment &S : FPlan)
+        Longest = std::max(Longest, S.Length);
+    FStride = size_t(AlignDown(Longest + kAlign, 64)); // room for the extra byte at the end
+
+    std::vector<TClass> Work;
+    std::vector<TMember *> All;
+    for (TMember &M : Members)
+        All.push_back(&M);
+    Keep(std::move(All), 0, false, Work);
+    std::vector<std::vector<int32_t>> Groups;
+    while (!Work.empty()) {
+        TClass C = std::move(Work.back());
+        Work.pop_back();
+        if (C.Segment == FPlan.size()) {
+            std::vector<int32_t> Group;
+            for (TMember *M : C.Members) {
+                Group.push_back(M->Index);
+                Close(*M);
+            }
+            Groups.push_back(std::move(Group));
+            continue;
+        }
+        const TSegment &S = FPlan[C.Segment];
+        const bool KeepOpen = C.Segment + 1 < FPlan.size();
+        if (C.Members.size() * FStride <= FBudget)
+            SplitInMemory(C, S, KeepOpen, Work);
+        else if (!C.Hashed)
+            SplitByHash(C, S, KeepOpen, Work);
+        else
+            PeelExact(C, S, KeepOpen, Work);
+    }
+    std::sort(Groups.begin(), Groups.end(),
+              [](const auto &A, const auto &B) { return A.front() < B.front(); });
+    Result.Groups = std::move(Groups);
+    Result.Done = true;
+}
+
+std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingles)
+{
+    std::vector<TRunTask> Tasks;
+    int32_t Singles = 0;
+    int32_t RunStart = 0;
+    const int32_t Count = List.Count();
+    for (int32_t I = 0; I < Count; ++I) {
+        if (I + 1 < Count && List.Items(I + 1).Key == List.Items(I).Key)
+            continue;
+        if (RunStart < I) {
+            Tasks.push_back(TRunTask{RunStart, I, Singles});
+            Singles = 0;
+        } else {
+            ++Singles;
+        }
+        RunStart = I + 1;
+    }
+    TrailingSingles = Singles;
+    return Tasks;
+}
+
+} // namespace
+
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options)
+{
+    if (List.Count() == 0)
+        return;
+    int32_t TrailingSingles = 0;
+    const std::vector<TRunTask> Tasks = FindRuns(List, TrailingSingles);
+    std::vector<TRunResult> Results(Tasks.size());
+    const int Threads = std::max(1, Options.Threads);
+    const long FdBudget = (OpenFileLimit() - 64) / Threads;
+    std::atomic<size_t> Next{0};
+
+    auto Work = [&] {
+        TRunComparer Comparer(Options, FdBudget);
+        for (;;) {
+            const size_t T = Next.fetch_add(1);
+            if (T >= Tasks.size() || !ScanCheckPoint())
+                return;
+            try {
+                Comparer.CompareRun(List, Tasks[T], Results[T]);
+            } catch (const ECancelled &) {
+                return;
+            } catch (...) {
+                // An error inside one run ends that run only.
+            }
+            const TRunTask &Task = Tasks[T];
+            int32_t Found = 0;
+            for (const auto &G : Results[T].Groups)
+                Found += int32_t(G.size());
+            std::lock_guard<std::mutex> Lock(ScanStatusLock);
+            ScanStatus.FilesRead += Task.SinglesBefore + (Task.Last - Task.First + 1);
+            ScanStatus.FilesFound += Found;
+            ScanStatus.DuplicateSize += List.Items(Task.First).Key * Found;
+        }
+    };
+    std::vector<std::thread> Helpers;
+    for (int K = 1; K < Threads && size_t(K) < Tasks.size(); ++K)
+        Helpers.emplace_back(Work);
+    Work();
+    for (std::thread &T : Helpers)
+        T.join();
+
+    int32_t GroupCounter = 0;
+    for (size_t T = 0; T < Tasks.size(); ++T) {
+        for (const auto &G : Results[T].Groups) {
+            for (const int32_t I : G) {
+                TFileData *Rec = List.GetItem(I);
+                Rec->kind = fkDuplicate;
+                Rec->gID = GroupCounter;
+            }
+            ++GroupCounter;
+        }
+    }
+    if (!ScanStatus.CancelProcess.load()) {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesRead += TrailingSingles;
+    }
+}

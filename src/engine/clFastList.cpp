@@ -1,0 +1,79 @@
+#include "clFastList.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool TIDSortedList::Find(int64_t Key, int32_t &Index) const
+{
+    int32_t Lo = 0;
+    int32_t Hi = FCount - 1;
+    while (Lo <= Hi) {
+        const int32_t Mid = Lo + (Hi - Lo) / 2;
+        const int64_t K = FItems[size_t(Mid)].Key;
+        if (K < Key) {
+            Lo = Mid + 1;
+        } else {
+            Hi = Mid - 1;
+            if (K == Key) {
+                Index = Mid;
+                return true;
+            }
+        }
+    }
+    Index = Lo;
+    return false;
+}
+
+void TIDSortedList::Add(TFileData *Item, int64_t Key)
+{
+    int32_t Index = 0;
+    Find(Key, Index);
+    if (Capacity() <= FCount)
+        SetCapacity(Capacity() + 1); // the vector itself grows geometrically underneath
+    if (Index < FCount)
+        std::memmove(&FItems[size_t(Index) + 1], &FItems[size_t(Index)],
+                     sizeof(TIDSortedListItem) * size_t(FCount - Index));
+    FItems[size_t(Index)] = TIDSortedListItem{Item, Key};
+    ++FCount;
+}
+
+void TIDSortedList::Delete(int32_t Index)
+{
+    if (FCount > 1 && Index < FCount - 1)
+        std::memmove(&FItems[size_t(Index)], &FItems[size_t(Index) + 1],
+                     sizeof(TIDSortedListItem) * size_t(FCount - Index - 1));
+    --FCount;
+}
+
+TFileData *TIDSortedList::GetItem(int32_t Index) const
+{
+    if (Index < 0 || Index >= FCount || Index >= Capacity())
+        return nullptr;
+    return FItems[size_t(Index)].Item;
+}
+
+void TIDSortedList::SetCapacity(int32_t N)
+{
+    if (N < 0)
+        N = 0;
+    if (N == Capacity())
+        return;
+    FItems.resize(size_t(N));
+    if (N == 0)
+        FItems.shrink_to_fit();
+    FCount = std::min(FCount, N);
+}
+
+void TIDSortedList::AppendUnsorted(TFileData *Item, int64_t Key)
+{
+    if (Capacity() <= FCount)
+        FItems.resize(size_t(FCount) + 1); // the vector's own growth is geometric
+    FItems[size_t(FCount)] = TIDSortedListItem{Item, Key};
+    ++FCount;
+}
+
+void TIDSortedList::SortByKey()
+{
+    std::stable_sort(FItems.begin(), FItems.begin() + FCount,
+                     [](const TIDSortedListItem &A, const TIDSortedListItem &B) { return A.Key < B.Key; });
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "clCompareRuns.h"
+#include "clFastList.h"
+#include "utsMasks.h"
+
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+struct TPathInfo;
+
+// The worker of one search: lists every matching file of the search area into a
+// size-ordered candidate list, then compares the files of each size. Created suspended;
+// the request fields are filled before Start() and only read afterwards. Its notices run
+// on the main thread while the worker waits. The worker deletes itself after its finish
+// notice has returned (through the main thread's event loop), so nobody may touch it then.
+class TScanThread : public QThread
+{
+    Q_OBJECT
+public:
+    using TNotice = std::function<void(TScanThread *)>;
+
+    TScanThread();
+    ~TScanThread() override;
+
+    // The search request.
+    QStringList Roots;        // folders and single files
+    QStringList Masks;        // file-name masks; empty means every file
+    QStringList ExcludedDirs; // directories whose subtrees are not listed
+    int64_t MinSize = -1;     // inclusive bounds; negative means no bound
+    int64_t MaxSize = -1;
+    TCompareOptions CompareOptions;
+
+    // The candidate list; its records belong to whoever takes them in the finish notice.
+    TIDSortedList FoundFiles;
+
+    // 0 before and after the body, 1 while listing, 3 while comparing.
+    uint8_t Step() const { return FStep.load(); }
+
+    void SetOnStep(TNotice Handler) { FOnStep = std::move(Handler); }
+    void SetOnFinish(TNotice Handler) { FOnFinish = std::move(Handler); }
+    void Start() { start(); }
+
+    // Exposed for tests of the listing rules.
+    bool IsExcluded(const QString &Path) const;
+    bool MatchesMasks(const QString &FileName) const { return FMatcher.Matches(FileName); }
+    void PrepareRequest();
+
+protected:
+    void run() override { Execute(); }
+
+private:
+    void Execute();
+    void ProcessRoot(const QString &Root);
+    void ScanDirectory(const QString &Dir);
+    void AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info);
+    void RunNotice(const TNotice &Handler);
+
+    TMaskMatcher FMatcher;
+    TNotice FOnStep;
+    TNotice FOnFinish;
+    std::atomic<uint8_t> FStep{0};
+};

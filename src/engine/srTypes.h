@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+// Kinds of a file record; the value 2 is not used.
+enum TFileKind : int32_t {
+    fkCandidate = 0,   // listed, no copy found (yet)
+    fkNotOpened = 1,   // could not be opened for comparison
+    fkDuplicate = 3,   // same content as every record of its gID
+    fkGroupHeader = 4, // the record behind a group node of the results
+};
+
+// One listed file, or the header of one group of results.
+struct TFileData
+{
+    int32_t kind = fkCandidate;
+    int32_t Age = 0;  // local last-write time, packed DOS date (high word) and time (low word)
+    int32_t gID = -1; // group number, -1 while in no group
+    QString Name;     // file name without directory
+    QString Dir;      // directory, ending in a path delimiter
+    int64_t Size = 0;
+    // Identity of the listed file, so that one file met under two paths is compared once.
+    // Zero when unknown (records read back from a session).
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+
+    QString FullPath() const { return Dir + Name; }
+};
+
+// What the application is busy with.
+enum TProjectStatus : uint8_t {
+    psIdle = 0,
+    psScanning = 1,
+    psSelecting = 2,
+    psDeleting = 3,
+    psCopyMove = 4,
+};
+
+// The one shared status record. The flags are atomic; the counters marked "locked" and
+// FileOneText are read and written under ScanStatusLock while a worker may run; the tick
+// fields belong to the main thread.
+struct TScanStatus
+{
+    std::atomic<TProjectStatus> Status{psIdle};
+    int64_t Pause_Start = 0;
+    int64_t Pause_Time = 0;
+    int64_t Start_Time = 0;
+    int64_t CurrentTime = 0;
+    int64_t NextAPM = 0;
+    int64_t DuplicateSize = 0; // locked
+    int64_t AllFilesSize = 0;  // locked
+    int64_t NextUpdate = 0;
+    std::atomic<bool> Working{false};
+    std::atomic<bool> ThreadWorking{false};
+    std::atomic<bool> CancelProcess{false};
+    std::atomic<bool> Pause{false};
+    int32_t FilesFound = 0; // locked
+    int32_t Groups = 0;
+    int32_t Files = 0;     // locked
+    int32_t FilesRead = 0; // locked
+    QString FileOneText;   // locked
+};
+
+extern TScanStatus ScanStatus;
+extern std::mutex ScanStatusLock;
+
+// Results-tree node; defined with the results tree.
+struct TResultNode;
+using PNodeArray = std::vector<TResultNode *>;
+
+// Milliseconds of a monotonic clock.
+int64_t GetTickCount64();
+
+// Packs a time (seconds since the epoch) as a local DOS date and time. Times before
+// 1980-01-01 00:00:00 and after 2107-12-31 23:59:58 are clamped to those limits.
+int32_t PackDosDateTime(std::time_t Time);
+
+// Waits while a pause is requested and no cancel; true when the work may go on,
+// false when it is cancelled. Polls every 30 ms.
+bool ScanCheckPoint();

@@ -1,0 +1,269 @@
+#include "plFileIO.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+DIR *AsDir(void *P) { return static_cast<DIR *>(P); }
+
+void FillFromStat(const struct stat &St, TDirEntry &Entry)
+{
+    if (S_ISDIR(St.st_mode)) {
+        Entry.Type = TEntryType::Directory;
+    } else if (S_ISREG(St.st_mode)) {
+        Entry.Type = TEntryType::File;
+        Entry.Size = St.st_size;
+        Entry.MTime = St.st_mtim.tv_sec;
+        Entry.Device = St.st_dev;
+        Entry.Inode = St.st_ino;
+    } else {
+        Entry.Type = TEntryType::Other;
+    }
+}
+
+// O_NOATIME is refused for files the user does not own; once refused, stop asking.
+std::atomic<bool> NoAtimeAllowed{true};
+
+} // namespace
+
+TDirectoryListing::~TDirectoryListing() { Close(); }
+
+TDirectoryListing::TDirectoryListing(TDirectoryListing &&Other) noexcept
+    : FDir(Other.FDir), FDevice(Other.FDevice), FInode(Other.FInode)
+{
+    Other.FDir = nullptr;
+}
+
+TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexcept
+{
+    if (this != &Other) {
+        Close();
+        FDir = Other.FDir;
+        FDevice = Other.FDevice;
+        FInode = Other.FInode;
+        Other.FDir = nullptr;
+    }
+    return *this;
+}
+
+bool TDirectoryListing::Open(int ParentFd, const char *Path)
+{
+    Close();
+    const int Fd = openat(ParentFd < 0 ? AT_FDCWD : ParentFd, Path,
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (Fd < 0)
+        return false;
+    struct stat St;
+    if (fstat(Fd, &St) != 0) {
+        ::close(Fd);
+        return false;
+    }
+    DIR *D = fdopendir(Fd);
+    if (!D) {
+        ::close(Fd);
+        return false;
+    }
+    FDir = D;
+    FDevice = St.st_dev;
+    FInode = St.st_ino;
+    return true;
+}
+
+bool TDirectoryListing::Next(TDirEntry &Entry)
+{
+    if (!FDir)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent *E = readdir(AsDir(FDir));
+        if (!E)
+            return false;
+        const char *N = E->d_name;
+        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
+            continue;
+        Entry = TDirEntry();
+        Entry.Name = N;
+        Entry.NameLength = std::strlen(N);
+        const int Fd = dirfd(AsDir(FDir));
+        struct stat St;
+        switch (E->d_type) {
+        case DT_DIR:
+            Entry.Type = TEntryType::Directory;
+            return true;
+        case DT_REG:
+            // Raced away or changed kind: report it as something not to list.
+            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0)
+                Entry.Type = TEntryType::Other;
+            else
+                FillFromStat(St, Entry);
+            return true;
+        case DT_LNK:
+            Entry.IsLink = true;
+            if (fstatat(Fd, N, &St, 0) != 0)
+                Entry.Type = TEntryType::Other; // dangling link
+            else
+                FillFromStat(St, Entry);
+            return true;
+        case DT_UNKNOWN:
+            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) {
+                Entry.Type = TEntryType::Other;
+                return true;
+            }
+            if (S_ISLNK(St.st_mode)) {
+                Entry.IsLink = true;
+                if (fstatat(Fd, N, &St, 0) != 0) {
+                    Entry.Type = TEntryType::Other;
+                    return true;
+                }
+            }
+            FillFromStat(St, Entry);
+            return true;
+        default: // FIFOs, sockets and devices are never listed
+            Entry.Type = TEntryType::Other;
+            return true;
+        }
+    }
+}
+
+void TDirectoryListing::Close()
+{
+    if (FDir) {
+        closedir(AsDir(FDir));
+        FDir = nullptr;
+    }
+}
+
+int TDirectoryListing::Fd() const { return FDir ? dirfd(AsDir(FDir)) : -1; }
+
+TPathInfo StatPath(const char *Path)
+{
+    TPathInfo Info;
+    struct stat St;
+    if (stat(Path, &St) != 0)
+        return Info;
+    Info.Exists = true;
+    Info.IsDirectory = S_ISDIR(St.st_mode);
+    Info.IsFile = S_ISREG(St.st_mode);
+    Info.Size = St.st_size;
+    Info.MTime = St.st_mtim.tv_sec;
+    Info.Device = St.st_dev;
+    Info.Inode = St.st_ino;
+    return Info;
+}
+
+int OpenForCompare(const char *Path)
+{
+    const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (NoAtimeAllowed.load(std::memory_order_relaxed)) {
+        const int Fd = open(Path, Flags | O_NOATIME);
+        if (Fd >= 0 || errno != EPERM)
+            return Fd;
+        NoAtimeAllowed.store(false, std::memory_order_relaxed);
+    }
+    return open(Path, Flags);
+}
+
+void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset)
+{
+    size_t Done = 0;
+    auto *P = static_cast<char *>(Buffer);
+    while (Done < Length) {
+        const ssize_t N = pread(Fd, P + Done, Length - Done, static_cast<off_t>(Offset + Done));
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (N == 0)
+            break;
+        Done += static_cast<size_t>(N);
+    }
+    return static_cast<ssize_t>(Done);
+}
+
+void CloseFile(int Fd)
+{
+    if (Fd >= 0)
+        ::close(Fd);
+}
+
+bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode)
+{
+    struct stat St;
+    if (fstat(Fd, &St) != 0)
+        return false;
+    Device = St.st_dev;
+    Inode = St.st_ino;
+    return true;
+}
+
+long RaiseOpenFileLimit()
+{
+    struct rlimit L;
+    if (getrlimit(RLIMIT_NOFILE, &L) != 0)
+        return 1024;
+    if (L.rlim_cur < L.rlim_max) {
+        rlimit Wanted = L;
+        Wanted.rlim_cur = L.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &Wanted) == 0)
+            L = Wanted;
+    }
+    return L.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(L.rlim_cur);
+}
+
+long OpenFileLimit()
+{
+    struct rlimit L;
+    if (getrlimit(RLIMIT_NOFILE, &L) != 0)
+        return 1024;
+    return L.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(L.rlim_cur);
+}
+
+bool IsValidUtf8(const char *Text, size_t Length)
+{
+    const auto *S = reinterpret_cast<const unsigned char *>(Text);
+    size_t I = 0;
+    while (I < Length) {
+        const unsigned char C = S[I];
+        if (C < 0x80) {
+            ++I;
+            continue;
+        }
+        size_t Extra;
+        uint32_t Cp;
+        if (C >= 0xC2 && C <= 0xDF) {
+            Extra = 1;
+            Cp = C & 0x1F;
+        } else if (C >= 0xE0 && C <= 0xEF) {
+            Extra = 2;
+            Cp = C & 0x0F;
+        } else if (C >= 0xF0 && C <= 0xF4) {
+            Extra = 3;
+            Cp = C & 0x07;
+        } else {
+            return false;
+        }
+        if (I + Extra >= Length)
+            return false;
+        for (size_t K = 1; K <= Extra; ++K) {
+            const unsigned char T = S[I + K];
+            if ((T & 0xC0) != 0x80)
+                return false;
+            Cp = (Cp << 6) | (T & 0x3F);
+        }
+        if ((Extra == 2 && (Cp < 0x800 || (Cp >= 0xD800 && Cp <= 0xDFFF)))
+            || (Extra == 3 && (Cp < 0x10000 || Cp > 0x10FFFF)))
+            return false;
+        I += Extra + 1;
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+// Thin POSIX layer for listing directories and reading files for comparison.
+
+// What a directory entry is, after following a symbolic link once.
+enum class TEntryType { File, Directory, Other };
+
+struct TDirEntry
+{
+    const char *Name = nullptr;   // valid until the next call of Next()
+    size_t NameLength = 0;
+    TEntryType Type = TEntryType::Other;
+    bool IsLink = false;          // the entry itself is a symbolic link
+    int64_t Size = 0;             // files only
+    int64_t MTime = 0;            // seconds since the epoch, files only
+    uint64_t Device = 0;          // files only
+    uint64_t Inode = 0;           // files only
+};
+
+// One open directory, listed entry by entry. Files cost one fstatat relative to the open
+// directory; plain subdirectories cost nothing until they are opened themselves.
+class TDirectoryListing
+{
+public:
+    TDirectoryListing() = default;
+    ~TDirectoryListing();
+    TDirectoryListing(const TDirectoryListing &) = delete;
+    TDirectoryListing &operator=(const TDirectoryListing &) = delete;
+    TDirectoryListing(TDirectoryListing &&Other) noexcept;
+    TDirectoryListing &operator=(TDirectoryListing &&Other) noexcept;
+
+    // Opens Path (relative to the open directory ParentFd, or to the current directory
+    // when ParentFd is -1). False when it cannot be opened or is no directory.
+    bool Open(int ParentFd, const char *Path);
+    // The next entry other than "." and ".."; false at the end or on a listing error.
+    bool Next(TDirEntry &Entry);
+    void Close();
+
+    int Fd() const;
+    uint64_t Device() const { return FDevice; }
+    uint64_t Inode() const { return FInode; }
+
+private:
+    void *FDir = nullptr; // DIR*
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
+};
+
+// Device, inode and kind of a path (symbolic links followed).
+struct TPathInfo
+{
+    bool Exists = false;
+    bool IsDirectory = false;
+    bool IsFile = false;
+    int64_t Size = 0;
+    int64_t MTime = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+TPathInfo StatPath(const char *Path);
+
+// Opens a file for reading its content (no access-time update where allowed, never blocks
+// on a FIFO, close-on-exec). Returns -1 on failure.
+int OpenForCompare(const char *Path);
+// Tells the kernel the file will be read from start to end.
+void AdviseSequential(int Fd);
+// Reads up to Length bytes at Offset, retrying interrupted and partial reads; returns the
+// number of bytes read (less than Length at the end of the file) or -1 on an error.
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset);
+void CloseFile(int Fd);
+// Device and inode of an open file; false when fstat fails.
+bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode);
+
+// Raises the soft limit of open files to the hard limit; returns the new soft limit.
+long RaiseOpenFileLimit();
+long OpenFileLimit();
+
+// True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(const char *Text, size_t Length);

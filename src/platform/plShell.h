@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QUrl>
+
+// Thin layer over the desktop shell: the documents folder, opening things with the desktop's
+// default application, raising one of our windows by title, and file-type icons.
+
+// The user's documents folder (XDG_DOCUMENTS_DIR), or empty when the system names none.
+QString DocumentsFolder();
+
+// What a shell target stands for: a path (absolute, or naming something that exists) as a
+// file URL, anything else as a web address the way a user would type it. Empty when Target is.
+QUrl ShellTargetUrl(const QString &Target);
+
+// Opens a file, folder or web address with the desktop's default application.
+// Failures are ignored without a message.
+void OpenWithDesktop(const QString &Target);
+
+// Restores, maximizes and activates the first top-level window of this process whose title
+// is exactly Title; false when there is none.
+bool RaiseWindowByTitle(const QString &Title);
+
+// Index into the process-wide icon cache, one entry per file type; -1 for an empty path, a
+// path that names nothing, or a type the icon theme has no icon for.
+// Main thread only: the cache is not locked.
+int FileTypeIconIndex(const QString &Path);
+
+// The icon of a cache index; a null icon for an index the cache does not hold.
+// Main thread only.
+QIcon FileTypeIcon(int Index);
