@@ -67,7 +67,8 @@ struct TMember
 {
     int32_t Index = 0;      // position in the list
     TFileData *Rec = nullptr;
-    QByteArray Path;        // encoded for the file system
+    int DirFd = -1;         // open folder of the file, -1 to open by full path
+    QByteArray Path;        // relative to DirFd, else full; encoded for the file system
     int Fd = -1;
     bool Opened = false;    // opened at least once in this run
 };
@@ -112,8 +113,8 @@ struct TFileIdHash
 class TRunComparer
 {
 public:
-    TRunComparer(const TCompareOptions &Options, long FdBudget)
-        : FBudget(std::max<size_t>(Options.MemoryPerThread, 4 * (kMaxChunk + kAlign))),
+    TRunComparer(const TCompareOptions &Options, long FdBudget, const std::vector<int> *DirFds)
+        : FDirFds(DirFds), FBudget(Options.MemoryPerThread),
           FFdBudget(std::max(8L, FdBudget))
     {
     }
@@ -150,6 +151,7 @@ private:
     void PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
     void Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed, std::vector<TClass> &Out);
 
+    const std::vector<int> *FDirFds;
     std::vector<TSegment> FPlan;
     int64_t FSize = 0;
     size_t FStride = 0;
@@ -165,7 +167,7 @@ bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char
 {
     Check();
     if (M.Fd < 0) {
-        const int Fd = OpenForCompare(M.Path.constData());
+        const int Fd = OpenForCompare(M.DirFd, M.Path.constData());
         if (Fd < 0) {
             if (!M.Opened)
                 M.Rec->kind = fkNotOpened;
@@ -353,7 +355,10 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunRes
             Rec->kind = fkNotOpened;
             continue;
         }
-        Members.push_back(TMember{I, Rec, QFile::encodeName(Rec->FullPath()), -1, false});
+        const int DirFd = (FDirFds && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirFds->size())
+            ? (*FDirFds)[size_t(Rec->DirIndex)] : -1;
+        Members.push_back(TMember{I, Rec, DirFd,
+                                  QFile::encodeName(DirFd >= 0 ? Rec->Name : Rec->FullPath()), -1, false});
     }
 
     struct TCloser
@@ -437,7 +442,7 @@ std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingl
 
 } // namespace
 
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options)
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, const std::vector<int> *DirFds)
 {
     if (List.Count() == 0)
         return;
@@ -445,11 +450,12 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options)
     const std::vector<TRunTask> Tasks = FindRuns(List, TrailingSingles);
     std::vector<TRunResult> Results(Tasks.size());
     const int Threads = std::max(1, Options.Threads);
-    const long FdBudget = (OpenFileLimit() - 64) / Threads;
+    const long DirCount = DirFds ? long(DirFds->size()) : 0;
+    const long FdBudget = (OpenFileLimit() - 64 - DirCount) / Threads;
     std::atomic<size_t> Next{0};
 
     auto Work = [&] {
-        TRunComparer Comparer(Options, FdBudget);
+        TRunComparer Comparer(Options, FdBudget, DirFds);
         for (;;) {
             const size_t T = Next.fetch_add(1);
             if (T >= Tasks.size() || !ScanCheckPoint())

@@ -3,6 +3,7 @@
 #include "clFastList.h"
 
 #include <cstddef>
+#include <vector>
 
 struct TCompareOptions
 {
@@ -21,4 +22,7 @@ struct TCompareOptions
 // so each file is read about once and a file unlike the rest costs one block. Counters of
 // ScanStatus are kept up to date; pause and cancel are honoured between block reads, and
 // a run cut short by a cancel forms no group.
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {});
+//
+// DirFds, when given, holds open folders indexed by TFileData::DirIndex.
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {},
+                       const std::vector<int> *DirFds = nullptr);

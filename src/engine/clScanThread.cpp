@@ -14,7 +14,25 @@ TScanThread::TScanThread()
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-TScanThread::~TScanThread() = default;
+TScanThread::~TScanThread() { CloseDirectories(); }
+
+int32_t TScanThread::KeepDirectory(int Fd)
+{
+    if (FDirFds.size() >= FDirFdBudget)
+        return -1;
+    const int Copy = DuplicateFd(Fd);
+    if (Copy < 0)
+        return -1;
+    FDirFds.push_back(Copy);
+    return int32_t(FDirFds.size() - 1);
+}
+
+void TScanThread::CloseDirectories()
+{
+    for (const int Fd : FDirFds)
+        CloseFile(Fd);
+    FDirFds.clear();
+}
 
 void TScanThread::PrepareRequest()
 {
@@ -41,6 +59,7 @@ void TScanThread::Execute()
     ScanStatus.ThreadWorking = true;
     FStep = 1;
     PrepareRequest();
+    FDirFdBudget = size_t(std::max(0L, OpenFileLimit() / 2 - 64));
     for (const QString &Root : std::as_const(Roots)) {
         if (ScanStatus.CancelProcess)
             break;
@@ -50,7 +69,8 @@ void TScanThread::Execute()
     FStep = 3;
     RunNotice(FOnStep);
     if (!ScanStatus.CancelProcess)
-        CompareCandidates(FoundFiles, CompareOptions);
+        CompareCandidates(FoundFiles, CompareOptions, &FDirFds);
+    CloseDirectories();
     RunNotice(FOnFinish);
     ScanStatus.ThreadWorking = false;
     FStep = 0;
@@ -80,7 +100,7 @@ void TScanThread::ProcessRoot(const QString &Root)
         // A single file: listed whatever the exclusions say.
         const qsizetype Slash = Root.lastIndexOf(QLatin1Char('/'));
         const QString Dir = Slash < 0 ? QString() : Root.left(Slash + 1);
-        AddFile(Dir, Root.mid(Slash + 1), Info);
+        AddFile(Dir, Root.mid(Slash + 1), Info, -1);
     }
 }
 
@@ -93,6 +113,7 @@ void TScanThread::ScanDirectory(const QString &RootDir)
         TDirectoryListing Listing;
         QString Dir;
         qsizetype EncodedLength;
+        int32_t DirIndex;
     };
     std::vector<TFrame> Stack;
     {
@@ -102,6 +123,7 @@ void TScanThread::ScanDirectory(const QString &RootDir)
             return;
         Top.Dir = RootDir;
         Top.EncodedLength = Encoded.size();
+        Top.DirIndex = KeepDirectory(Top.Listing.Fd());
         Stack.push_back(std::move(Top));
     }
     TDirEntry Entry;
@@ -124,7 +146,7 @@ void TScanThread::ScanDirectory(const QString &RootDir)
             Info.MTime = Entry.MTime;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
-            AddFile(F.Dir, Name, Info);
+            AddFile(F.Dir, Name, Info, F.DirIndex);
             continue;
         }
         // Paths longer than the system takes could never be opened or acted on.
@@ -144,11 +166,12 @@ void TScanThread::ScanDirectory(const QString &RootDir)
             continue;
         Child.Dir = std::move(Sub);
         Child.EncodedLength = SubLength;
+        Child.DirIndex = KeepDirectory(Child.Listing.Fd());
         Stack.push_back(std::move(Child));
     }
 }
 
-void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info)
+void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex)
 {
     const int64_t Size = Info.Size;
     if ((MinSize >= 0 && Size < MinSize) || (MaxSize >= 0 && Size > MaxSize))
@@ -162,6 +185,7 @@ void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathIn
     Rec->Age = PackDosDateTime(static_cast<std::time_t>(Info.MTime));
     Rec->Device = Info.Device;
     Rec->Inode = Info.Inode;
+    Rec->DirIndex = DirIndex;
     FoundFiles.AppendUnsorted(Rec, Size);
     std::lock_guard<std::mutex> Lock(ScanStatusLock);
     ScanStatus.Files = FoundFiles.Count();

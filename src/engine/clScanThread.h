@@ -56,10 +56,14 @@ private:
     void Execute();
     void ProcessRoot(const QString &Root);
     void ScanDirectory(const QString &Dir);
-    void AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info);
+    void AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex);
+    int32_t KeepDirectory(int Fd);
+    void CloseDirectories();
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
+    std::vector<int> FDirFds; // listed folders kept open for the comparison
+    size_t FDirFdBudget = 0;
     TNotice FOnStep;
     TNotice FOnFinish;
     std::atomic<uint8_t> FStep{0};

@@ -29,6 +29,9 @@ struct TFileData
     // Zero when unknown (records read back from a session).
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    // Index of the file's folder in the search's table of open folders, -1 when none;
+    // opening relative to it spares the walk along the whole path.
+    int32_t DirIndex = -1;
 
     QString FullPath() const { return Dir + Name; }
 };

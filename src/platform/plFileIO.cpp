@@ -158,17 +158,20 @@ TPathInfo StatPath(const char *Path)
     return Info;
 }
 
-int OpenForCompare(const char *Path)
+int OpenForCompare(int DirFd, const char *Path)
 {
     const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int At = DirFd < 0 ? AT_FDCWD : DirFd;
     if (NoAtimeAllowed.load(std::memory_order_relaxed)) {
-        const int Fd = open(Path, Flags | O_NOATIME);
+        const int Fd = openat(At, Path, Flags | O_NOATIME);
         if (Fd >= 0 || errno != EPERM)
             return Fd;
         NoAtimeAllowed.store(false, std::memory_order_relaxed);
     }
-    return open(Path, Flags);
+    return openat(At, Path, Flags);
 }
+
+int DuplicateFd(int Fd) { return fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
 
 void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 

@@ -64,8 +64,11 @@ struct TPathInfo
 TPathInfo StatPath(const char *Path);
 
 // Opens a file for reading its content (no access-time update where allowed, never blocks
-// on a FIFO, close-on-exec). Returns -1 on failure.
-int OpenForCompare(const char *Path);
+// on a FIFO, close-on-exec), relative to the open directory DirFd or, when DirFd is -1,
+// as a full path. Returns -1 on failure.
+int OpenForCompare(int DirFd, const char *Path);
+// A second descriptor of an open file or directory, -1 on failure.
+int DuplicateFd(int Fd);
 // Tells the kernel the file will be read from start to end.
 void AdviseSequential(int Fd);
 // Reads up to Length bytes at Offset, retrying interrupted and partial reads; returns the

@@ -1,0 +1,241 @@
+#include "ReferenceCompare.h"
+#include "TestTree.h"
+#include "clCompareRuns.h"
+#include "plFileIO.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The lock-step comparison against the plain pairwise one on generated runs, and the cases
+// where files change between listing and comparing.
+class TestCompare : public QObject
+{
+    Q_OBJECT
+
+    struct TListed
+    {
+        std::vector<std::unique_ptr<TFileData>> Records;
+        TIDSortedList List;
+    };
+
+    static void ResetStatus()
+    {
+        ScanStatus.CancelProcess = false;
+        ScanStatus.Pause = false;
+        ScanStatus.FilesFound = 0;
+        ScanStatus.DuplicateSize = 0;
+        ScanStatus.FilesRead = 0;
+    }
+
+    // Lists the given files in this order, with their identity, as the walk would.
+    static void List(const QStringList &Paths, TListed &Out)
+    {
+        for (const QString &P : Paths) {
+            auto Rec = std::make_unique<TFileData>();
+            const qsizetype Slash = P.lastIndexOf(QLatin1Char('/'));
+            Rec->Dir = P.left(Slash + 1);
+            Rec->Name = P.mid(Slash + 1);
+            const TPathInfo Info = StatPath(QFile::encodeName(P).constData());
+            Rec->Size = Info.Size;
+            Rec->Device = Info.Device;
+            Rec->Inode = Info.Inode;
+            Out.List.AppendUnsorted(Rec.get(), Rec->Size);
+            Out.Records.push_back(std::move(Rec));
+        }
+        Out.List.SortByKey();
+    }
+
+    static QByteArray RandomBytes(QRandomGenerator &R, qsizetype N)
+    {
+        QByteArray B(N, Qt::Uninitialized);
+        for (qsizetype I = 0; I < N; ++I)
+            B[I] = char(R.bounded(256));
+        return B;
+    }
+
+    // Runs of one size made of a few originals, their copies, and near-copies that differ in
+    // one byte at a place where a block or probe starts or ends.
+    static QStringList MakeRuns(TestTree &T, quint32 Seed)
+    {
+        QRandomGenerator R(Seed);
+        const QList<qint64> Sizes{0, 1, 100, 4096, 65535, 65536, 65537, 131072, 131073,
+                                  262144, 262145, 600000, 2000000};
+        QStringList Paths;
+        int N = 0;
+        for (const qint64 Size : Sizes) {
+            QList<QByteArray> Originals;
+            for (int K = 0; K < 3; ++K)
+                Originals << RandomBytes(R, Size);
+            const int Members = 2 + int(R.bounded(6));
+            for (int M = 0; M < Members; ++M) {
+                QByteArray Content = Originals[int(R.bounded(3))];
+                const QList<qint64> Places{0, Size - 1, 65535, 65536, Size / 2, Size - 8192, 262143, 262144};
+                if (Size > 0 && R.bounded(3) == 0) {
+                    const qint64 At = Places[int(R.bounded(int(Places.size())))];
+                    if (At >= 0 && At < Size)
+                        Content[At] = char(Content[At] ^ 0x5A);
+                }
+                Paths << T.File(QStringLiteral("d%1/f%2").arg(N % 5).arg(N), Content);
+                ++N;
+            }
+        }
+        // A long run: many distinct files, several copies of two, and one hard link.
+        const QByteArray Common = RandomBytes(R, 5000), Other = RandomBytes(R, 5000);
+        for (int M = 0; M < 300; ++M) {
+            const QByteArray Content = M % 7 == 0 ? Common : M % 11 == 0 ? Other : RandomBytes(R, 5000);
+            Paths << T.File(QStringLiteral("long/f%1").arg(M), Content);
+        }
+        const QString Linked = T.Path(QStringLiteral("long/hardlink"));
+        if (::link(QFile::encodeName(Paths.last()).constData(), QFile::encodeName(Linked).constData()) == 0)
+            Paths << Linked;
+        Paths << T.Path(QStringLiteral("long/vanished")); // listed, then gone
+        return Paths;
+    }
+
+private slots:
+    void agreesWithPairwise_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("memory");
+        QTest::newRow("one thread") << 1u << 1 << (16 << 20);
+        QTest::newRow("two threads") << 2u << 2 << (16 << 20);
+        // A small budget sends the long run through hashing and exact peeling.
+        QTest::newRow("tight memory") << 3u << 2 << (200 << 10);
+        QTest::newRow("tight memory, other seed") << 4u << 1 << (96 << 10);
+    }
+    void agreesWithPairwise()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, threads);
+        QFETCH(int, memory);
+        TestTree T;
+        const QStringList Paths = MakeRuns(T, seed);
+        TListed Fast, Slow;
+        List(Paths, Fast);
+        List(Paths, Slow);
+        ResetStatus();
+        CompareCandidates(Fast.List, TCompareOptions{threads, size_t(memory)});
+        const TReferenceResult Ref = ReferenceCompare(Slow.List);
+        int Groups = 0;
+        for (int32_t I = 0; I < Fast.List.Count(); ++I) {
+            const TFileData *A = Fast.List.GetItem(I);
+            const TFileData *B = Slow.List.GetItem(I);
+            QCOMPARE(A->FullPath(), B->FullPath());
+            QCOMPARE(A->kind, B->kind);
+            QCOMPARE(A->gID, B->gID);
+            Groups = std::max(Groups, A->gID + 1);
+        }
+        QVERIFY(Groups > 10); // the fixture really has groups
+        QCOMPARE(ScanStatus.FilesFound, Ref.FilesFound);
+        QCOMPARE(ScanStatus.DuplicateSize, Ref.DuplicateSize);
+        QCOMPARE(ScanStatus.FilesRead, Ref.FilesRead);
+    }
+
+    void groupsInListOrder_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("contents"); // in list order, all of one size
+        QTest::addColumn<QList<int>>("groups");
+        const QByteArray A(1000, 'a'), C(1000, 'c');
+        QTest::newRow("three copies") << QList<QByteArray>{A, A, A} << QList<int>{0, 0, 0};
+        QTest::newRow("A C B D") << QList<QByteArray>{A, C, A, C} << QList<int>{0, 1, 0, 1};
+        QTest::newRow("empty files") << QList<QByteArray>{{}, {}, {}} << QList<int>{0, 0, 0};
+        QByteArray Last(262144, 'x'), Last2 = Last;
+        Last2[262143] = 'y';
+        QTest::newRow("differ in last byte of a block") << QList<QByteArray>{Last, Last2} << QList<int>{-1, -1};
+        QByteArray Over(262145, 'x'), Over2 = Over;
+        QTest::newRow("one block and one byte") << QList<QByteArray>{Over, Over2} << QList<int>{0, 0};
+        Over2[262144] = 'y';
+        QTest::newRow("differ in the byte after a block") << QList<QByteArray>{Over, Over2} << QList<int>{-1, -1};
+    }
+    void groupsInListOrder()
+    {
+        QFETCH(QList<QByteArray>, contents);
+        QFETCH(QList<int>, groups);
+        TestTree T;
+        QStringList Paths;
+        for (int I = 0; I < contents.size(); ++I)
+            Paths << T.File(QStringLiteral("f%1").arg(I), contents[I]);
+        TListed L;
+        List(Paths, L);
+        ResetStatus();
+        CompareCandidates(L.List);
+        for (int I = 0; I < groups.size(); ++I) {
+            QCOMPARE(L.List.GetItem(I)->gID, groups[I]);
+            QCOMPARE(L.List.GetItem(I)->kind, groups[I] < 0 ? int32_t(fkCandidate) : int32_t(fkDuplicate));
+        }
+    }
+
+    // A file that changes between listing and comparing is never grouped.
+    void changedAfterListing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("kindOfChanged");
+        QTest::newRow("shrinks") << QStringLiteral("shrink") << int(fkCandidate);
+        QTest::newRow("grows") << QStringLiteral("grow") << int(fkCandidate);
+        QTest::newRow("vanishes") << QStringLiteral("remove") << int(fkNotOpened);
+        QTest::newRow("becomes a fifo") << QStringLiteral("fifo") << int(fkCandidate);
+    }
+    void changedAfterListing()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, kindOfChanged);
+        for (const qint64 Size : {qint64(3000), qint64(700000)}) {
+            TestTree T;
+            const QByteArray Content(Size, 'z');
+            const QStringList Paths{T.File(QStringLiteral("a"), Content), T.File(QStringLiteral("b"), Content),
+                                    T.File(QStringLiteral("c"), Content)};
+            TListed L;
+            List(Paths, L);
+            QFile F(Paths[1]);
+            const QByteArray Native = QFile::encodeName(Paths[1]);
+            if (change == QLatin1String("shrink"))
+                QVERIFY(F.resize(Size - 1));
+            else if (change == QLatin1String("grow"))
+                QVERIFY(F.resize(Size + 1));
+            else {
+                QVERIFY(F.remove());
+                if (change == QLatin1String("fifo"))
+                    QCOMPARE(::mkfifo(Native.constData(), 0600), 0);
+            }
+            ResetStatus();
+            CompareCandidates(L.List);
+            QCOMPARE(L.List.GetItem(1)->kind, int32_t(kindOfChanged));
+            QCOMPARE(L.List.GetItem(0)->gID, 0); // the other two still form their group
+            QCOMPARE(L.List.GetItem(2)->gID, 0);
+            QCOMPARE(ScanStatus.FilesFound, 2);
+        }
+    }
+
+    // Pause holds the comparison; cancel ends it without marking the run it was in.
+    void pauseThenCancel()
+    {
+        TestTree T;
+        const QByteArray Content(5000, 'q');
+        TListed L;
+        List({T.File(QStringLiteral("a"), Content), T.File(QStringLiteral("b"), Content)}, L);
+        ResetStatus();
+        ScanStatus.Pause = true;
+        std::thread Worker([&L] { CompareCandidates(L.List); });
+        QTest::qWait(150);
+        {
+            std::lock_guard<std::mutex> Lock(ScanStatusLock);
+            QCOMPARE(ScanStatus.FilesRead, 0);
+        }
+        ScanStatus.CancelProcess = true;
+        Worker.join();
+        QCOMPARE(L.List.GetItem(0)->kind, int32_t(fkCandidate));
+        QCOMPARE(L.List.GetItem(1)->kind, int32_t(fkCandidate));
+        QCOMPARE(ScanStatus.FilesFound, 0);
+        ResetStatus();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompare)
+#include "tst_compare.moc"
