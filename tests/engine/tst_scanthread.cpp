@@ -1,0 +1,340 @@
+#include "TestTree.h"
+#include "clScanThread.h"
+#include "srTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The search worker end to end on real folders: what is listed, how it is grouped, the
+// notices and the worker's own lifetime.
+class TestScanThread : public QObject
+{
+    Q_OBJECT
+
+    struct TFound
+    {
+        QString Path;
+        int64_t Size;
+        int32_t Kind;
+        int32_t Group;
+        int32_t Age;
+    };
+    struct TOutcome
+    {
+        QList<TFound> Files; // in list order
+        QList<uint8_t> StepsSeen;
+        bool NoticesOnMainThread = true;
+        bool Destroyed = false;
+        QStringList Listed() const
+        {
+            QStringList L;
+            for (const TFound &F : Files)
+                L << F.Path;
+            L.sort();
+            return L;
+        }
+    };
+
+    static void ResetStatus()
+    {
+        ScanStatus.CancelProcess = false;
+        ScanStatus.Pause = false;
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.Files = ScanStatus.FilesRead = ScanStatus.FilesFound = 0;
+        ScanStatus.AllFilesSize = ScanStatus.DuplicateSize = 0;
+    }
+
+    // Runs a search and waits for the worker to release itself. Before is called right
+    // after the worker starts (to pause or cancel it).
+    static TOutcome Search(TScanThread *W, const QString &Base, const std::function<void()> &Before = {})
+    {
+        TOutcome Out;
+        auto Note = [&Out](TScanThread *T) {
+            Out.StepsSeen << T->Step();
+            Out.NoticesOnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
+        W->SetOnStep(Note);
+        W->SetOnFinish([&Out, &Base, Note](TScanThread *T) {
+            Note(T);
+            for (int32_t I = 0; I < T->FoundFiles.Count(); ++I) {
+                TFileData *R = T->FoundFiles.GetItem(I);
+                Out.Files << TFound{R->FullPath().mid(Base.size()), R->Size, R->kind, R->gID, R->Age};
+                delete R;
+            }
+            T->FoundFiles.Clear();
+        });
+        QSignalSpy Gone(W, &QObject::destroyed);
+        W->Start();
+        if (Before)
+            Before();
+        Out.Destroyed = Gone.wait(20000);
+        return Out;
+    }
+
+    static TOutcome Search(const QStringList &Roots, const QStringList &Excluded, const QString &Base,
+                           const QStringList &Masks = {}, int64_t Min = -1, int64_t Max = -1)
+    {
+        auto *W = new TScanThread;
+        W->Roots = Roots;
+        W->ExcludedDirs = Excluded;
+        W->Masks = Masks;
+        W->MinSize = Min;
+        W->MaxSize = Max;
+        return Search(W, Base);
+    }
+
+    TestTree T;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(T.IsValid());
+        T.File(QStringLiteral("Data/a.jpg"), "x");
+        T.File(QStringLiteral("Data/B.PNG"), "yy");
+        T.File(QStringLiteral("Data/c.jpeg"), "zzz");
+        T.File(QStringLiteral("Data2/empty.txt"), "");
+        T.File(QStringLiteral("Windows/sys.dll"), "dll");
+        T.File(QStringLiteral("Win/w.txt"), "w");
+        T.File(QStringLiteral(".hidden/inside.txt"), "hidden dir");
+        T.File(QStringLiteral("Data2/.dotfile"), "hidden file");
+    }
+    void init() { ResetStatus(); }
+
+    void listing_data()
+    {
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("excluded");
+        QTest::addColumn<QStringList>("masks");
+        QTest::addColumn<qint64>("minSize");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<QStringList>("expected");
+        const QString R = T.Root();
+        const QStringList All{QStringLiteral(".hidden/inside.txt"), QStringLiteral("Data/B.PNG"),
+                              QStringLiteral("Data/a.jpg"), QStringLiteral("Data/c.jpeg"),
+                              QStringLiteral("Data2/.dotfile"), QStringLiteral("Data2/empty.txt"),
+                              QStringLiteral("Win/w.txt"), QStringLiteral("Windows/sys.dll")};
+        const QStringList None;
+        QTest::newRow("everything, hidden included") << QStringList{R} << None << None << -1LL << -1LL << All;
+        QTest::newRow("single file root in an excluded folder")
+            << QStringList{R + QStringLiteral("Data/a.jpg")} << QStringList{R + QStringLiteral("Data/")} << None
+            << -1LL << -1LL << QStringList{QStringLiteral("Data/a.jpg")};
+        QTest::newRow("root equal to exclusion, no delimiter")
+            << QStringList{R + QStringLiteral("Data")} << QStringList{R + QStringLiteral("Data")} << None << -1LL
+            << -1LL << None;
+        QTest::newRow("root equal to exclusion, delimiter")
+            << QStringList{R + QStringLiteral("Data/")} << QStringList{R + QStringLiteral("Data/")} << None << -1LL
+            << -1LL << None;
+        QTest::newRow("prefix excludes longer names, any case")
+            << QStringList{R} << QStringList{R + QStringLiteral("wIN")} << None << -1LL << -1LL
+            << QStringList{All[0], All[1], All[2], All[3], All[4], All[5]};
+        QTest::newRow("delimiter keeps Data2")
+            << QStringList{R} << QStringList{R + QStringLiteral("Data/")} << None << -1LL << -1LL
+            << QStringList{All[0], All[4], All[5], All[6], All[7]};
+        QTest::newRow("no delimiter drops Data2 too")
+            << QStringList{R} << QStringList{R + QStringLiteral("Data")} << None << -1LL << -1LL
+            << QStringList{All[0], All[6], All[7]};
+        QTest::newRow("masks") << QStringList{R} << None << QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg")}
+                               << -1LL << -1LL << QStringList{All[1], All[2]};
+        QTest::newRow("only empty files") << QStringList{R} << None << None << 0LL << 0LL << QStringList{All[5]};
+        QTest::newRow("min above max") << QStringList{R} << None << None << 5LL << 2LL << None;
+        QTest::newRow("bounds inclusive") << QStringList{R} << None << None << 2LL << 3LL
+                                          << QStringList{All[1], All[3], All[7]};
+        QTest::newRow("root that does not exist")
+            << QStringList{R + QStringLiteral("nowhere"), QString()} << None << None << -1LL << -1LL << None;
+    }
+    void listing()
+    {
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, excluded);
+        QFETCH(QStringList, masks);
+        QFETCH(qint64, minSize);
+        QFETCH(qint64, maxSize);
+        QFETCH(QStringList, expected);
+        const TOutcome Out = Search(roots, excluded, T.Root(), masks, minSize, maxSize);
+        QVERIFY(Out.Destroyed);
+        QCOMPARE(Out.Listed(), expected);
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        QCOMPARE(ScanStatus.Files, int32_t(expected.size()));
+    }
+
+    // Odd names are listed as they are; names that are not UTF-8, FIFOs, sockets and
+    // dangling links are not. Directory links are followed, a loop only once, and a file met
+    // under two paths is compared once.
+    void oddEntries()
+    {
+        TestTree O;
+        const QStringList Names{QStringLiteral("with space.txt"), QStringLiteral("quote\"'.txt"),
+                                QStringLiteral("new\nline.txt"), QStringLiteral("ünïcødé.txt")};
+        for (const QString &N : Names)
+            O.File(QStringLiteral("odd/") + N, "same content");
+        const QByteArray Odd = QFile::encodeName(O.Path(QStringLiteral("odd/")));
+        const QByteArray BadPath = Odd + QByteArray("bad\xff\xfe.txt");
+        FILE *F = std::fopen(BadPath.constData(), "w");
+        QVERIFY(F);
+        std::fputs("same content", F);
+        std::fclose(F);
+        QCOMPARE(::mkfifo(QByteArray(Odd + "fifo").constData(), 0600), 0);
+        const int S = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un Addr{};
+        Addr.sun_family = AF_UNIX;
+        const QByteArray SockPath = Odd + QByteArray("sock");
+        if (SockPath.size() < qsizetype(sizeof(Addr.sun_path))) {
+            std::memcpy(Addr.sun_path, SockPath.constData(), size_t(SockPath.size()));
+            QCOMPARE(::bind(S, reinterpret_cast<sockaddr *>(&Addr), sizeof(Addr)), 0);
+        }
+        O.File(QStringLiteral("real/target.bin"), "linked content");
+        O.File(QStringLiteral("real/copy.bin"), "linked content");
+        QVERIFY(QFile::link(O.Path(QStringLiteral("real")), O.Path(QStringLiteral("odd/dirlink"))));
+        QVERIFY(QFile::link(O.Root(), O.Path(QStringLiteral("real/loop"))));
+        QVERIFY(QFile::link(O.Path(QStringLiteral("missing")), O.Path(QStringLiteral("odd/dangling"))));
+
+        const TOutcome Out = Search({O.Root()}, {}, O.Root());
+        ::close(S);
+        ::unlink(BadPath.constData()); // a name Qt cannot remove
+        QVERIFY(Out.Destroyed);
+        QStringList Expected;
+        for (const QString &N : Names)
+            Expected << QStringLiteral("odd/") + N;
+        Expected << QStringLiteral("odd/dirlink/copy.bin") << QStringLiteral("odd/dirlink/target.bin")
+                 << QStringLiteral("real/copy.bin") << QStringLiteral("real/target.bin");
+        // Through real/loop the walk reaches the root again: not entered, it is on the path.
+        Expected.sort();
+        QCOMPARE(Out.Listed(), Expected);
+        // Four odd names form one group; the two files listed twice form one group of two
+        // paths of different files, and their second paths are not opened.
+        QMap<QString, TFound> ByPath;
+        for (const TFound &Found : Out.Files)
+            ByPath.insert(Found.Path, Found);
+        for (const QString &N : Names)
+            QCOMPARE(ByPath[QStringLiteral("odd/") + N].Kind, int32_t(fkDuplicate));
+        int NotOpened = 0;
+        QSet<QString> Grouped;
+        for (const TFound &Found : Out.Files) {
+            if (Found.Size == qint64(sizeof("linked content") - 1)) {
+                NotOpened += Found.Kind == fkNotOpened;
+                if (Found.Kind == fkDuplicate)
+                    Grouped << Found.Path.section(QLatin1Char('/'), -1);
+            }
+        }
+        QCOMPARE(NotOpened, 2);
+        QCOMPARE(Grouped, (QSet<QString>{QStringLiteral("copy.bin"), QStringLiteral("target.bin")}));
+    }
+
+    void deepTree()
+    {
+        TestTree D;
+        QString Rel;
+        for (int I = 0; I < 300; ++I)
+            Rel += QStringLiteral("d/");
+        D.File(Rel + QStringLiteral("bottom.txt"), "deep");
+        const TOutcome Out = Search({D.Root()}, {}, D.Root());
+        QCOMPARE(Out.Listed(), QStringList{Rel + QStringLiteral("bottom.txt")});
+    }
+
+    void unreadableFolderIsSkipped()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not apply to root");
+        TestTree U;
+        U.File(QStringLiteral("open/a.txt"), "a");
+        U.File(QStringLiteral("closed/b.txt"), "b");
+        const QByteArray Closed = QFile::encodeName(U.Path(QStringLiteral("closed")));
+        QCOMPARE(::chmod(Closed.constData(), 0), 0);
+        const TOutcome Out = Search({U.Root()}, {}, U.Root());
+        ::chmod(Closed.constData(), 0700);
+        QCOMPARE(Out.Listed(), QStringList{QStringLiteral("open/a.txt")});
+    }
+
+    // Notices run on the main thread with the step of the moment; the worker releases
+    // itself; counters and the packed time of the files are set.
+    void noticesCountersAndAge()
+    {
+        TestTree N;
+        N.File(QStringLiteral("a"), "copy");
+        N.File(QStringLiteral("b"), "copy");
+        N.File(QStringLiteral("c"), "diff");
+        N.File(QStringLiteral("d"), "longer");
+        N.SetMTime(QStringLiteral("a"), 1700000000);
+        const TOutcome Out = Search({N.Root()}, {}, N.Root());
+        QVERIFY(Out.Destroyed);
+        QVERIFY(Out.NoticesOnMainThread);
+        QCOMPARE(Out.StepsSeen, (QList<uint8_t>{3, 3}));
+        QVERIFY(!ScanStatus.ThreadWorking);
+        {
+            std::lock_guard<std::mutex> Lock(ScanStatusLock);
+            QCOMPARE(ScanStatus.Files, 4);
+            QCOMPARE(ScanStatus.AllFilesSize, 18);
+            QCOMPARE(ScanStatus.FilesRead, 4);
+            QCOMPARE(ScanStatus.FilesFound, 2);
+            QCOMPARE(ScanStatus.DuplicateSize, 8);
+        }
+        for (const TFound &F : Out.Files)
+            if (F.Path == QLatin1String("a"))
+                QCOMPARE(F.Age, PackDosDateTime(1700000000));
+        QCOMPARE(Out.Files.last().Path, QStringLiteral("d")); // size order
+    }
+
+    // A paused walk lists nothing until resumed, then lists everything once; a cancelled
+    // search still sends both notices.
+    void pauseAndCancel()
+    {
+        auto *W = new TScanThread;
+        W->Roots = {T.Root()};
+        ScanStatus.Pause = true;
+        const TOutcome Paused = Search(W, T.Root(), [] {
+            QTest::qWait(120);
+            {
+                std::lock_guard<std::mutex> Lock(ScanStatusLock);
+                QCOMPARE(ScanStatus.Files, 0);
+            }
+            ScanStatus.Pause = false;
+        });
+        QCOMPARE(Paused.Files.size(), 8);
+        const QStringList Listed = Paused.Listed();
+        QCOMPARE(QSet<QString>(Listed.begin(), Listed.end()).size(), 8);
+
+        ResetStatus();
+        ScanStatus.CancelProcess = true;
+        const TOutcome Cancelled = Search({T.Root()}, {}, T.Root());
+        QVERIFY(Cancelled.Destroyed);
+        QCOMPARE(Cancelled.StepsSeen, (QList<uint8_t>{3, 3}));
+        QVERIFY(Cancelled.Files.isEmpty());
+        ScanStatus.CancelProcess = false;
+    }
+
+    void packedTime_data()
+    {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<quint32>("packed");
+        // With TZ=UTC: date = (year-1980)<<9 | month<<5 | day; time = h<<11 | m<<5 | s/2.
+        QTest::newRow("1980-01-01") << 315532800LL << ((0u << 9 | 1u << 5 | 1u) << 16);
+        QTest::newRow("before 1980 clamps") << 0LL << ((0u << 9 | 1u << 5 | 1u) << 16);
+        QTest::newRow("2024-02-29 13:45:31")
+            << 1709214331LL << ((44u << 9 | 2u << 5 | 29u) << 16 | (13u << 11 | 45u << 5 | 15u));
+        QTest::newRow("after 2107 clamps")
+            << 4354819200LL << ((127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u));
+    }
+    void packedTime()
+    {
+        QFETCH(qint64, time);
+        QFETCH(quint32, packed);
+        QCOMPARE(quint32(PackDosDateTime(std::time_t(time))), packed);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    QCoreApplication App(argc, argv);
+    TestScanThread Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+#include "tst_scanthread.moc"
