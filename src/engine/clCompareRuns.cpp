@@ -192,7 +192,7 @@ bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char
     // it was listed is noticed; one that shrank gives a short read. Either is a difference.
     const bool AtEnd = S.Offset + S.Length == FSize;
     const size_t Want = size_t(S.Length) + (AtEnd ? 1 : 0);
-    const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset);
+    const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset, size_t(S.Length));
     const bool Ok = Got == S.Length;
     if (!Ok || !KeepOpen || FOpenCount > FFdBudget)
         Close(M);

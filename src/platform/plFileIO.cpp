@@ -175,12 +175,12 @@ int DuplicateFd(int Fd) { return fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
 
 void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset)
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough)
 {
     size_t Done = 0;
     auto *P = static_cast<char *>(Buffer);
-    while (Done < Length) {
-        const ssize_t N = pread(Fd, P + Done, Length - Done, static_cast<off_t>(Offset + Done));
+    while (Done < Enough) {
+        const ssize_t N = pread(Fd, P + Done, Length - Done, static_cast<off_t>(Offset) + off_t(Done));
         if (N < 0) {
             if (errno == EINTR)
                 continue;
@@ -188,7 +188,7 @@ ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset)
         }
         if (N == 0)
             break;
-        Done += static_cast<size_t>(N);
+        Done += size_t(N);
     }
     return static_cast<ssize_t>(Done);
 }

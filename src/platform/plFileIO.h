@@ -71,9 +71,10 @@ int OpenForCompare(int DirFd, const char *Path);
 int DuplicateFd(int Fd);
 // Tells the kernel the file will be read from start to end.
 void AdviseSequential(int Fd);
-// Reads up to Length bytes at Offset, retrying interrupted and partial reads; returns the
-// number of bytes read (less than Length at the end of the file) or -1 on an error.
-ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset);
+// Reads up to Length bytes at Offset, going on after interrupted and partial reads until at
+// least Enough bytes are in or the file ends; returns the number of bytes read or -1 on an
+// error. Asking one byte more than Enough tells in the same call whether the file goes on.
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough);
 void CloseFile(int Fd);
 // Device and inode of an open file; false when fstat fails.
 bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode);
