@@ -40,7 +40,7 @@ void PrintGroups(TScanThread *Worker, double Seconds)
         }
         Out += '\n';
         Duplicates += int64_t(Members.size()) - 1;
-        if (Out.size() > (1u << 20)) {
+        if (Out.size() > (64u << 10)) {
             std::fwrite(Out.data(), 1, Out.size(), stdout);
             Out.clear();
         }

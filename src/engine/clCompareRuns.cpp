@@ -3,13 +3,14 @@
 #include "plFileIO.h"
 #include "utsBlockHash.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <QStringView>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <unordered_set>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int64_t kWholeFileLimit = 128 * 1024; // files up to this size are read in one block
 constexpr int64_t kProbe = 64 * 1024;           // first, last and middle probes of larger files
 constexpr int64_t kMinChunk = 64 * 1024;
-constexpr int64_t kMaxChunk = 1024 * 1024;
+constexpr int64_t kMaxChunk = 512 * 1024;
 constexpr int64_t kAlign = 4096;
 constexpr int64_t kSequentialHint = 1024 * 1024;
 
@@ -29,6 +30,32 @@ struct TSegment
 };
 
 int64_t AlignDown(int64_t V, int64_t A) { return V - V % A; }
+
+// UTF-8 form of a name (names that are not UTF-8 are never listed).
+void EncodePath(QStringView Name, std::string &Out)
+{
+    Out.clear();
+    for (qsizetype I = 0; I < Name.size(); ++I) {
+        char32_t C = Name[I].unicode();
+        if (QChar::isHighSurrogate(C) && I + 1 < Name.size() && Name[I + 1].isLowSurrogate())
+            C = QChar::surrogateToUcs4(char16_t(C), Name[++I].unicode());
+        if (C < 0x80) {
+            Out += char(C);
+        } else if (C < 0x800) {
+            Out += char(0xC0 | (C >> 6));
+            Out += char(0x80 | (C & 0x3F));
+        } else if (C < 0x10000) {
+            Out += char(0xE0 | (C >> 12));
+            Out += char(0x80 | ((C >> 6) & 0x3F));
+            Out += char(0x80 | (C & 0x3F));
+        } else {
+            Out += char(0xF0 | (C >> 18));
+            Out += char(0x80 | ((C >> 12) & 0x3F));
+            Out += char(0x80 | ((C >> 6) & 0x3F));
+            Out += char(0x80 | (C & 0x3F));
+        }
+    }
+}
 
 void AppendChunks(std::vector<TSegment> &Plan, int64_t From, int64_t To, int64_t Chunk)
 {
@@ -68,7 +95,6 @@ struct TMember
     int32_t Index = 0;      // position in the list
     TFileData *Rec = nullptr;
     int DirFd = -1;         // open folder of the file, -1 to open by full path
-    QByteArray Path;        // relative to DirFd, else full; encoded for the file system
     int Fd = -1;
     bool Opened = false;    // opened at least once in this run
 };
@@ -80,11 +106,8 @@ struct TClass
     bool Hashed = false;            // already bucketed by hash at this segment
 };
 
-struct TRunResult
-{
-    bool Done = false;
-    std::vector<std::vector<int32_t>> Groups; // list indices, groups in order of first member
-};
+// Groups of one run: list indices, each group in list order.
+using TGroups = std::vector<std::vector<int32_t>>;
 
 struct TRunTask
 {
@@ -119,7 +142,8 @@ public:
     {
     }
 
-    void CompareRun(TIDSortedList &List, const TRunTask &Task, TRunResult &Result);
+    // Fills Groups, ordered by their first member; throws ECancelled when cancelled.
+    void CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups &Groups);
 
 private:
     void Check()
@@ -127,11 +151,13 @@ private:
         if (!ScanCheckPoint())
             throw ECancelled();
     }
+    // One buffer for the whole comparison, allocated once: growing it step by step would
+    // leave freed blocks of every size behind in the heap.
     char *Buffer(size_t Bytes)
     {
         if (Bytes > FBufferSize) {
-            FBuffer.reset(new char[Bytes]);
-            FBufferSize = Bytes;
+            FBufferSize = std::max({Bytes, FBudget, size_t(2 * (kMaxChunk + kAlign))});
+            FBuffer.reset(new char[FBufferSize]);
         }
         return FBuffer.get();
     }
@@ -145,7 +171,7 @@ private:
             --FOpenCount;
         }
     }
-    void CompareEmpty(std::vector<TMember> &Members, TRunResult &Result);
+    void CompareEmpty(std::vector<TMember> &Members, TGroups &Groups);
     void SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
     void SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
     void PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
@@ -160,14 +186,18 @@ private:
     long FOpenCount = 0;
     std::unique_ptr<char[]> FBuffer;
     size_t FBufferSize = 0;
-    std::unique_ptr<char[]> FScratch;
+    std::string FPath; // the path being opened, reused to spare an allocation per file
 };
 
 bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
 {
     Check();
     if (M.Fd < 0) {
-        const int Fd = OpenForCompare(M.DirFd, M.Path.constData());
+        if (M.DirFd >= 0)
+            EncodePath(M.Rec->Name, FPath);
+        else
+            EncodePath(M.Rec->FullPath(), FPath);
+        const int Fd = OpenForCompare(M.DirFd, FPath.c_str());
         if (Fd < 0) {
             if (!M.Opened)
                 M.Rec->kind = fkNotOpened;
@@ -322,7 +352,7 @@ void TRunComparer::PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::v
     Keep(std::move(Rest), C.Segment, true, Out);
 }
 
-void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TRunResult &Result)
+void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TGroups &Groups)
 {
     std::vector<int32_t> Group;
     char Probe[1];
@@ -333,11 +363,12 @@ void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TRunResult &Resul
             Group.push_back(M.Index);
     }
     if (Group.size() >= 2)
-        Result.Groups.push_back(std::move(Group));
+        Groups.push_back(std::move(Group));
 }
 
-void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunResult &Result)
+void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups &Groups)
 {
+    Groups.clear();
     FSize = List.Items(Task.First).Key;
     std::vector<TMember> Members;
     Members.reserve(size_t(Task.Last - Task.First + 1));
@@ -357,8 +388,7 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunRes
         }
         const int DirFd = (FDirFds && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirFds->size())
             ? (*FDirFds)[size_t(Rec->DirIndex)] : -1;
-        Members.push_back(TMember{I, Rec, DirFd,
-                                  QFile::encodeName(DirFd >= 0 ? Rec->Name : Rec->FullPath()), -1, false});
+        Members.push_back(TMember{I, Rec, DirFd, -1, false});
     }
 
     struct TCloser
@@ -373,25 +403,24 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunRes
     } Closer{this, Members};
 
     if (FSize == 0) {
-        CompareEmpty(Members, Result);
-        Result.Done = true;
+        CompareEmpty(Members, Groups);
         return;
     }
 
-    const int64_t Chunk = std::clamp<int64_t>(
-        AlignDown(int64_t(FBudget / std::max<size_t>(1, Members.size())), kMinChunk), kMinChunk, kMaxChunk);
+    // Blocks as long as the memory allows every member one (with room for the extra byte).
+    const int64_t PerMember = int64_t(FBudget / std::max<size_t>(1, Members.size())) - 64;
+    const int64_t Chunk = std::clamp<int64_t>(AlignDown(PerMember, kMinChunk), kMinChunk, kMaxChunk);
     FPlan = PlanSegments(FSize, Chunk);
     int64_t Longest = 0;
     for (const TSegment &S : FPlan)
         Longest = std::max(Longest, S.Length);
-    FStride = size_t(AlignDown(Longest + kAlign, 64)); // room for the extra byte at the end
+    FStride = size_t(AlignDown(Longest + 64, 64)); // room for the extra byte at the end
 
     std::vector<TClass> Work;
     std::vector<TMember *> All;
     for (TMember &M : Members)
         All.push_back(&M);
     Keep(std::move(All), 0, false, Work);
-    std::vector<std::vector<int32_t>> Groups;
     while (!Work.empty()) {
         TClass C = std::move(Work.back());
         Work.pop_back();
@@ -415,8 +444,6 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TRunRes
     }
     std::sort(Groups.begin(), Groups.end(),
               [](const auto &A, const auto &B) { return A.front() < B.front(); });
-    Result.Groups = std::move(Groups);
-    Result.Done = true;
 }
 
 std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingles)
@@ -448,52 +475,60 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
         return;
     int32_t TrailingSingles = 0;
     const std::vector<TRunTask> Tasks = FindRuns(List, TrailingSingles);
-    std::vector<TRunResult> Results(Tasks.size());
     const int Threads = std::max(1, Options.Threads);
     const long DirCount = DirFds ? long(DirFds->size()) : 0;
     const long FdBudget = (OpenFileLimit() - 64 - DirCount) / Threads;
     std::atomic<size_t> Next{0};
+    // Each thread keeps the groups of the runs it finished, tagged with the run's index.
+    using TTagged = std::vector<std::pair<size_t, std::vector<int32_t>>>;
+    std::vector<TTagged> Found(static_cast<size_t>(Threads));
 
-    auto Work = [&] {
+    auto Work = [&](TTagged &Out) {
         TRunComparer Comparer(Options, FdBudget, DirFds);
+        TGroups Groups;
         for (;;) {
             const size_t T = Next.fetch_add(1);
             if (T >= Tasks.size() || !ScanCheckPoint())
                 return;
             try {
-                Comparer.CompareRun(List, Tasks[T], Results[T]);
+                Comparer.CompareRun(List, Tasks[T], Groups);
             } catch (const ECancelled &) {
                 return;
             } catch (...) {
-                // An error inside one run ends that run only.
+                Groups.clear(); // an error inside one run ends that run only
             }
             const TRunTask &Task = Tasks[T];
-            int32_t Found = 0;
-            for (const auto &G : Results[T].Groups)
-                Found += int32_t(G.size());
+            int32_t Files = 0;
+            for (auto &G : Groups) {
+                Files += int32_t(G.size());
+                Out.emplace_back(T, std::move(G));
+            }
             std::lock_guard<std::mutex> Lock(ScanStatusLock);
             ScanStatus.FilesRead += Task.SinglesBefore + (Task.Last - Task.First + 1);
-            ScanStatus.FilesFound += Found;
-            ScanStatus.DuplicateSize += List.Items(Task.First).Key * Found;
+            ScanStatus.FilesFound += Files;
+            ScanStatus.DuplicateSize += List.Items(Task.First).Key * Files;
         }
     };
     std::vector<std::thread> Helpers;
     for (int K = 1; K < Threads && size_t(K) < Tasks.size(); ++K)
-        Helpers.emplace_back(Work);
-    Work();
+        Helpers.emplace_back(Work, std::ref(Found[size_t(K)]));
+    Work(Found[0]);
     for (std::thread &T : Helpers)
         T.join();
 
+    // Number the groups in list order, whichever thread found them.
+    TTagged All;
+    for (TTagged &F : Found)
+        std::move(F.begin(), F.end(), std::back_inserter(All));
+    std::stable_sort(All.begin(), All.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
     int32_t GroupCounter = 0;
-    for (size_t T = 0; T < Tasks.size(); ++T) {
-        for (const auto &G : Results[T].Groups) {
-            for (const int32_t I : G) {
-                TFileData *Rec = List.GetItem(I);
-                Rec->kind = fkDuplicate;
-                Rec->gID = GroupCounter;
-            }
-            ++GroupCounter;
+    for (const auto &[Task, Group] : All) {
+        for (const int32_t I : Group) {
+            TFileData *Rec = List.GetItem(I);
+            Rec->kind = fkDuplicate;
+            Rec->gID = GroupCounter;
         }
+        ++GroupCounter;
     }
     if (!ScanStatus.CancelProcess.load()) {
         std::lock_guard<std::mutex> Lock(ScanStatusLock);

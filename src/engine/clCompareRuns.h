@@ -8,7 +8,7 @@
 struct TCompareOptions
 {
     int Threads = 2;                      // runs of different sizes are compared in parallel
-    size_t MemoryPerThread = 16u << 20;   // bound for the blocks of one step of a run
+    size_t MemoryPerThread = 1u << 20;    // bound for the blocks of one step of a run
 };
 
 // Compares every run of equal keys of a size-ordered candidate list and marks the files

@@ -22,6 +22,9 @@ struct TFileData
     int32_t kind = fkCandidate;
     int32_t Age = 0;  // local last-write time, packed DOS date (high word) and time (low word)
     int32_t gID = -1; // group number, -1 while in no group
+    // Index of the file's folder in the search's table of open folders, -1 when none;
+    // opening relative to it spares the walk along the whole path.
+    int32_t DirIndex = -1;
     QString Name;     // file name without directory
     QString Dir;      // directory, ending in a path delimiter
     int64_t Size = 0;
@@ -29,9 +32,6 @@ struct TFileData
     // Zero when unknown (records read back from a session).
     uint64_t Device = 0;
     uint64_t Inode = 0;
-    // Index of the file's folder in the search's table of open folders, -1 when none;
-    // opening relative to it spares the walk along the whole path.
-    int32_t DirIndex = -1;
 
     QString FullPath() const { return Dir + Name; }
 };

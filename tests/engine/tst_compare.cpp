@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,40 @@ private slots:
         QCOMPARE(ScanStatus.FilesFound, Ref.FilesFound);
         QCOMPARE(ScanStatus.DuplicateSize, Ref.DuplicateSize);
         QCOMPARE(ScanStatus.FilesRead, Ref.FilesRead);
+    }
+
+    // With few file handles, members of a long run are closed between blocks and opened
+    // again; the result must not change.
+    void fewFileHandles()
+    {
+        TestTree T;
+        QRandomGenerator R(7);
+        const QByteArray A = RandomBytes(R, 300000), B = RandomBytes(R, 300000);
+        QStringList Paths;
+        for (int M = 0; M < 60; ++M) {
+            QByteArray Content = M % 3 == 0 ? A : M % 3 == 1 ? B : RandomBytes(R, 300000);
+            if (M % 10 == 4)
+                Content[299999] = char(Content[299999] ^ 1); // a near-copy of B
+            Paths << T.File(QStringLiteral("f%1").arg(M), Content);
+        }
+        TListed Fast, Slow;
+        List(Paths, Fast);
+        List(Paths, Slow);
+        rlimit Old{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &Old), 0);
+        rlimit Few = Old;
+        Few.rlim_cur = 80;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &Few), 0);
+        ResetStatus();
+        CompareCandidates(Fast.List, TCompareOptions{2, 16u << 20});
+        ::setrlimit(RLIMIT_NOFILE, &Old);
+        const TReferenceResult Ref = ReferenceCompare(Slow.List);
+        for (int32_t I = 0; I < Fast.List.Count(); ++I) {
+            QCOMPARE(Fast.List.GetItem(I)->kind, Slow.List.GetItem(I)->kind);
+            QCOMPARE(Fast.List.GetItem(I)->gID, Slow.List.GetItem(I)->gID);
+        }
+        QCOMPARE(ScanStatus.FilesFound, Ref.FilesFound);
+        QCOMPARE(Ref.FilesFound, 40); // A and B with 18 copies each, two pairs of near-copies
     }
 
     void groupsInListOrder_data()
