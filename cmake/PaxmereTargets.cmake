@@ -1,7 +1,8 @@
 # paxmere_folder_libraries(<folder> <prefix> DEPS <libs...>)
 # Builds the units of a src/ folder into two libraries: <prefix> with the units that are
 # not windows (Qt Core and Gui) and, when the folder has window units (file names starting
-# with "f"), <prefix>_widgets with those, linked to Qt Widgets.
+# with "f", or "w" for widget helpers that are not windows), <prefix>_widgets with those,
+# linked to Qt Widgets.
 function(paxmere_folder_libraries prefix)
   cmake_parse_arguments(ARG "" "" "DEPS;WIDGET_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS
@@ -12,7 +13,7 @@ function(paxmere_folder_libraries prefix)
     get_filename_component(name ${src} NAME)
     if(name STREQUAL "main.cpp")
       continue()
-    elseif(name MATCHES "^f[A-Z]")
+    elseif(name MATCHES "^[fw][A-Z]")
       list(APPEND widget_sources ${src})
     else()
       list(APPEND core_sources ${src})
@@ -30,6 +31,9 @@ function(paxmere_folder_libraries prefix)
   if(widget_sources)
     add_library(${prefix}_widgets STATIC ${widget_sources})
     target_link_libraries(${prefix}_widgets PUBLIC ${prefix} Qt6::Widgets ${ARG_WIDGET_DEPS})
+  else()
+    add_library(${prefix}_widgets INTERFACE)
+    target_link_libraries(${prefix}_widgets INTERFACE ${prefix} Qt6::Widgets ${ARG_WIDGET_DEPS})
   endif()
 endfunction()
 
