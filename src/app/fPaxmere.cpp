@@ -1,11 +1,223 @@
 #include "fPaxmere.h"
 
+#include "fAbout.h"
+#include "fHelpWindow.h"
+#include "plShell.h"
+#include "utsCommonFuncs.h"
 #include "utsMessages.h"
+#include "utsProductInfo.h"
+#include "utsUpdateAddress.h"
+#include "wResultsPage.h"
+#include "wSearchPage.h"
 
-TPaxmereForm::TPaxmereForm(QWidget *parent)
-    : QMainWindow(parent)
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+TPaxmereForm::TPaxmereForm(QWidget *Parent)
+    : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("PaxmereForm"));
+    OpenTarget = [](const QString &Target) { OpenWebPage(Target); };
+    // File names are case-sensitive here, so the documents folder keeps its case.
+    FDocumentsPath = PersonalFolder();
     setWindowTitle(GetMessage(QStringLiteral("CONST_APP_TITLE")));
-    resize(900, 600);
+    setMinimumWidth(590);
+    resize(980, 640);
+
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("PageControl1"));
+    FSearchPage = new TSearchPage(FPages);
+    FSearchPage->setObjectName(QStringLiteral("tsNewSearch"));
+    FResultsPage = new TResultsPage(FPages);
+    FResultsPage->setObjectName(QStringLiteral("tsResults"));
+    FPages->addTab(FSearchPage, QStringLiteral("Search"));
+    FPages->addTab(FResultsPage, QStringLiteral("Results"));
+    setCentralWidget(FPages);
+    connect(FResultsPage->NewSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::ShowSearchPage);
+
+    BuildMenus();
+    BuildTreeMenu();
 }
+
+TPaxmereForm::~TPaxmereForm() = default;
+
+void TPaxmereForm::SetAboutForm(TAboutForm *Form)
+{
+    FAbout = Form;
+    if (FAbout) {
+        FAbout->OnOpenHelp = [this] { OpenHelp(); };
+        FAbout->OnOpenUpdatePage = [this] { OpenUpdatePage(); };
+        FAbout->OpenTarget = [this](const QString &T) { OpenTarget(T); };
+    }
+}
+
+QAction *TPaxmereForm::AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
+                                 const std::function<void()> &Handler)
+{
+    QAction *A = Menu->addAction(Caption);
+    A->setObjectName(Name);
+    A->setShortcut(Key);
+    if (Handler)
+        connect(A, &QAction::triggered, this, Handler);
+    else
+        A->setEnabled(false); // its command is not part of this build yet
+    return A;
+}
+
+void TPaxmereForm::BuildMenus()
+{
+    QToolBar *Bar = addToolBar(QStringLiteral("Navigation"));
+    Bar->setObjectName(QStringLiteral("ToolBar1"));
+    Bar->setMovable(false);
+    Bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QAction *Search = Bar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Search"),
+                                     this, &TPaxmereForm::ShowSearchPage);
+    Search->setObjectName(QStringLiteral("ToolButtonSearch"));
+    QAction *Results = Bar->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                      QStringLiteral("Results"), this, &TPaxmereForm::ShowResultsPage);
+    Results->setObjectName(QStringLiteral("ToolButtonResults"));
+
+    QMenu *File = menuBar()->addMenu(QStringLiteral("&File"));
+    File->setObjectName(QStringLiteral("MenuFile"));
+    AddAction(File, QStringLiteral("MenuNewSearch"), QStringLiteral("New Search"), QKeySequence(Qt::CTRL | Qt::Key_N),
+              [this] { ShowSearchPage(); });
+    File->addSeparator();
+    AddAction(File, QStringLiteral("MenuLoadResults"), QStringLiteral("Load Results"),
+              QKeySequence(Qt::CTRL | Qt::Key_O), {});
+    AddAction(File, QStringLiteral("MenuSaveResults"), QStringLiteral("Save Results"),
+              QKeySequence(Qt::CTRL | Qt::Key_S), {});
+    File->addSeparator();
+    AddAction(File, QStringLiteral("MenuUpdates"), QStringLiteral("Updates"), {}, [this] { OpenUpdatePage(); });
+    File->addSeparator();
+    AddAction(File, QStringLiteral("MenuExit"), QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Escape),
+              [this] { close(); });
+
+    QMenu *Tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    Tools->setObjectName(QStringLiteral("MenuTools"));
+    AddAction(Tools, QStringLiteral("MenuProgramSettings"), QStringLiteral("Program Settings"), {}, {});
+    AddAction(Tools, QStringLiteral("MenuMapNetworkDrive"), QStringLiteral("Map Network Drive"), {}, {})
+        ->setToolTip(QStringLiteral("Mounted network shares appear in the folder tree."));
+
+    QMenu *Help = menuBar()->addMenu(QStringLiteral("&Help"));
+    Help->setObjectName(QStringLiteral("MenuHelp"));
+    AddAction(Help, QStringLiteral("MenuOpenHelp"), QStringLiteral("Open Help File"), QKeySequence(Qt::Key_F1),
+              [this] { OpenHelp(); });
+    AddAction(Help, QStringLiteral("MenuContactSupport"), QStringLiteral("Contact Support"), {},
+              [this] { OpenTarget(ProductWebSite() + QStringLiteral("/support")); });
+    AddAction(Help, QStringLiteral("MenuAbout"), QStringLiteral("About"), {}, [this] { ShowAboutWindow(); });
+}
+
+void TPaxmereForm::BuildTreeMenu()
+{
+    FTreeMenu = new QMenu(this);
+    FTreeMenu->setObjectName(QStringLiteral("ScanTreeMenu"));
+    QAction *Start = AddAction(FTreeMenu, QStringLiteral("N12"), QStringLiteral("Start Search"),
+                               QKeySequence(Qt::Key_F3), {});
+    FTreeMenu->setDefaultAction(Start);
+    AddAction(FTreeMenu, QStringLiteral("MenuResetSelection"), QStringLiteral("Reset Selection"),
+              QKeySequence(Qt::ALT | Qt::Key_Backspace), {});
+    FTreeMenu->addSeparator();
+    FTreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"), QStringLiteral("Program Settings"),
+                              QKeySequence(Qt::Key_F1), {});
+    // F1 opens the help everywhere else; over the tree it opens the settings (see eventFilter).
+    FTreeSettings->setShortcutContext(Qt::WidgetShortcut);
+    AddAction(FTreeMenu, QStringLiteral("MenuTreeUpdate"), QStringLiteral("Update"), QKeySequence(Qt::Key_F5),
+              [this] { OpenUpdatePage(); })
+        ->setVisible(false);
+    QAction *View = AddAction(FTreeMenu, QStringLiteral("MenuTreeViewResults"), QStringLiteral("View Results"),
+                              QKeySequence(Qt::Key_F9), {});
+    View->setEnabled(false); // never enabled
+    FTreeMenu->addSeparator();
+    AddAction(FTreeMenu, QStringLiteral("MenuTreeAbout"), QStringLiteral("About"), QKeySequence(Qt::Key_F10),
+              [this] { ShowAboutWindow(); });
+
+    QTreeView *Tree = FSearchPage->ScanTree();
+    Tree->installEventFilter(this);
+    connect(Tree, &QTreeView::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
+        const QModelIndex Index = Tree->indexAt(Pos);
+        if (Index.isValid())
+            Tree->setCurrentIndex(Index);
+        FTreeMenu->popup(Tree->viewport()->mapToGlobal(Pos));
+    });
+}
+
+bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FSearchPage->ScanTree()) {
+        if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
+            auto *Key = static_cast<QKeyEvent *>(Event);
+            if (Key->key() == Qt::Key_F1 && Key->modifiers() == Qt::NoModifier) {
+                Event->accept();
+                if (Event->type() == QEvent::KeyPress)
+                    FTreeSettings->trigger();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
+
+void TPaxmereForm::ShowResultsPage() { FPages->setCurrentWidget(FResultsPage); }
+
+void TPaxmereForm::ShowSettingsDialog() {}
+
+void TPaxmereForm::ShowAboutWindow()
+{
+    if (!FAbout)
+        return;
+    // Centred anew on each showing.
+    FAbout->adjustSize();
+    FAbout->move(geometry().center() - FAbout->rect().center());
+    FAbout->exec();
+}
+
+void TPaxmereForm::OpenHelp()
+{
+    const QString File = AppDirectory() + QStringLiteral("instructions.html");
+    if (!QFileInfo::exists(File)) {
+        OpenTarget(ProductWebSite());
+        return;
+    }
+    if (RaiseWindowByTitle(THelpWindow::Title()))
+        return;
+    auto *Help = new THelpWindow(File);
+    Help->showMaximized();
+}
+
+void TPaxmereForm::OpenUpdatePage() { OpenTarget(BuildUpdateAddress()); }
+
+void TPaxmereForm::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FShown) {
+        FShown = true;
+        FirstShow();
+    }
+    if (!FActivated) {
+        FActivated = true;
+        // After the window is up, as an activation would come.
+        QTimer::singleShot(0, this, [this] { FirstActivation(); });
+    }
+}
+
+void TPaxmereForm::FirstShow() {}
+
+void TPaxmereForm::FirstActivation()
+{
+    FPages->tabBar()->hide();
+    ShowSearchPage();
+}
+
+void TPaxmereForm::closeEvent(QCloseEvent *Event) { QMainWindow::closeEvent(Event); }

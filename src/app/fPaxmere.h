@@ -1,11 +1,63 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
-// The main window. For now it carries only its title; the pages and menus come next.
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class TAboutForm;
+class TResultsPage;
+class TSearchPage;
+
+// The main window: the Search and Results pages, the toolbar, the main menu and the menu of
+// the scan-area tree, and the commands that belong to no feature of their own (help,
+// support, updates, exit).
 class TPaxmereForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TPaxmereForm(QWidget *parent = nullptr);
+    explicit TPaxmereForm(QWidget *Parent = nullptr);
+    ~TPaxmereForm() override;
+
+    // The About window, created by the program at start.
+    void SetAboutForm(TAboutForm *Form);
+    // Opens a web address or file; the desktop's default application unless replaced (tests).
+    std::function<void(const QString &)> OpenTarget;
+
+    void ShowSearchPage();
+    void ShowResultsPage();
+    void ShowSettingsDialog();
+    void ShowAboutWindow();
+    void OpenHelp();
+    void OpenUpdatePage();
+
+    QTabWidget *PageControl() const { return FPages; }
+    QMenu *ScanTreeMenu() const { return FTreeMenu; }
+    QString DocumentsPath() const { return FDocumentsPath; }
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void BuildMenus();
+    void BuildTreeMenu();
+    void FirstShow();
+    void FirstActivation();
+    QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
+                       const std::function<void()> &Handler);
+
+    QTabWidget *FPages = nullptr;
+    TSearchPage *FSearchPage = nullptr;
+    TResultsPage *FResultsPage = nullptr;
+    QMenu *FTreeMenu = nullptr;
+    QAction *FTreeSettings = nullptr;
+    QPointer<TAboutForm> FAbout;
+    QString FDocumentsPath;
+    bool FShown = false;
+    bool FActivated = false;
 };

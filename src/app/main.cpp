@@ -1,16 +1,23 @@
 #include <QApplication>
+#include <QIcon>
 
+#include "fAbout.h"
 #include "fPaxmere.h"
 #include "plFileIO.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication App(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Paxmere"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("paxmere")));
     RaiseOpenFileLimit();
 
-    TPaxmereForm form;
-    form.show();
+    // The windows are created once, in this order, and live until the end.
+    TPaxmereForm Form;
+    TAboutForm About(&Form);
+    Form.SetAboutForm(&About);
+
+    Form.show();
     return QApplication::exec();
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QTextBrowser>
+
+// The user guide, shown in a window of our own so that asking for help again brings the
+// same window to the front instead of opening another.
+class THelpWindow : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    static QString Title() { return QStringLiteral("Vantrel Paxmere - Instructions"); }
+    explicit THelpWindow(const QString &FileName);
+};
