@@ -28,6 +28,7 @@ TPaxmereForm::TPaxmereForm(QWidget *Parent)
 {
     setObjectName(QStringLiteral("PaxmereForm"));
     OpenTarget = [](const QString &Target) { OpenWebPage(Target); };
+    HelpFile = AppDirectory() + QStringLiteral("instructions.html");
     // File names are case-sensitive here, so the documents folder keeps its case.
     FDocumentsPath = PersonalFolder();
     setWindowTitle(GetMessage(QStringLiteral("CONST_APP_TITLE")));
@@ -185,7 +186,7 @@ void TPaxmereForm::ShowAboutWindow()
 
 void TPaxmereForm::OpenHelp()
 {
-    const QString File = AppDirectory() + QStringLiteral("instructions.html");
+    const QString File = HelpFile;
     if (!QFileInfo::exists(File)) {
         OpenTarget(ProductWebSite());
         return;

@@ -26,6 +26,8 @@ public:
     void SetAboutForm(TAboutForm *Form);
     // Opens a web address or file; the desktop's default application unless replaced (tests).
     std::function<void(const QString &)> OpenTarget;
+    // The user guide; the program's folder holds it.
+    QString HelpFile;
 
     void ShowSearchPage();
     void ShowResultsPage();
