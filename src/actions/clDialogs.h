@@ -1,0 +1,96 @@
+#pragma once
+
+// Every question and report of the program goes through TDialogs: the main window hands in
+// the real dialogs (TWidgetDialogs), tests hand in scripted answers.
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The small icon in a notice's footer.
+enum TNoticeIcon
+{
+    niNone,
+    niWarning,
+    niQuestion,
+    niError,
+    niInformation,
+    niShield
+};
+
+// The standard buttons a notice can offer.
+enum TNoticeButton
+{
+    nbOK = 0x01,
+    nbYes = 0x02,
+    nbNo = 0x04,
+    nbCancel = 0x08,
+    nbRetry = 0x10,
+    nbClose = 0x20
+};
+Q_DECLARE_FLAGS(TNoticeButtons, TNoticeButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TNoticeButtons)
+
+// What showing a notice returns: the pressed button. Custom buttons give nrCustom, nrCustom + 1,
+// ... in the order of their captions.
+enum TNoticeReply
+{
+    nrNone = 0,
+    nrOK = 1,
+    nrCancel = 2,
+    nrRetry = 4,
+    nrYes = 6,
+    nrNo = 7,
+    nrClose = 8,
+    nrCustom = 100
+};
+
+// One notice, as the caller fills it. VerificationChecked is read before showing and holds
+// the check box's state after the notice has closed.
+struct TNoticeRequest
+{
+    QString Title = QStringLiteral(" ");
+    QString Instruction;
+    QString Content;
+    QString ExpandedText;
+    QString CollapsedControlText = QStringLiteral("Show Additional Info");
+    QString ExpandedControlText = QStringLiteral("Hide Additional Info");
+    QString VerificationText;
+    bool VerificationChecked = false;
+    QString FooterText;
+    TNoticeIcon FooterIcon = niInformation;
+    TNoticeButtons Buttons = nbOK;
+    QStringList CustomButtons;
+};
+
+// The answer to one notice.
+struct TNoticeResult
+{
+    int Button = nrNone;
+    bool VerificationChecked = false;
+};
+
+// Prepares Request for a new message: everything empty or default, OK only, information footer
+// icon. The verification check box keeps its checked state.
+void ResetNoticeDialog(TNoticeRequest &Request);
+
+class TDialogs
+{
+public:
+    virtual ~TDialogs() = default;
+
+    // Shows the notice modally and returns the pressed button (TNoticeReply); stores the
+    // verification check box's final state in Request.VerificationChecked.
+    virtual int ShowNotice(TNoticeRequest &Request) = 0;
+
+    // The program's folder picker: file-system folders only, opening at StartFolder when that
+    // is not empty. Empty when the user cancels.
+    virtual QString BrowseForFolder(const QString &Title, const QString &StartFolder,
+                                    bool AllowNewFolder) = 0;
+
+    // The plain folder selection dialog (no start folder, new-folder button, typed names
+    // validated). No value when the user cancels.
+    virtual std::optional<QString> SelectDirectory(const QString &Title) = 0;
+};
