@@ -3,6 +3,7 @@
 
 #include "fAbout.h"
 #include "fPaxmere.h"
+#include "fTaskDialog.h"
 #include "plFileIO.h"
 
 int main(int argc, char *argv[])
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     TPaxmereForm Form;
     TAboutForm About(&Form);
     Form.SetAboutForm(&About);
+    TTaskDialog1 Progress(&Form); // not a child: it must stay usable while the main window is disabled
 
     Form.show();
     return QApplication::exec();

@@ -1,0 +1,345 @@
+#include "fSettings.h"
+
+#include "plSettingsStore.h"
+#include "utsCommonFuncs.h"
+#include "utsMessages.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// "clMoneyGreen" -> "Money Green"
+QString PaletteText(const char *Name)
+{
+    const QString Plain = QLatin1String(Name).mid(2);
+    QString Text;
+    for (qsizetype I = 0; I < Plain.size(); ++I) {
+        if (I > 0 && Plain[I].isUpper())
+            Text += QLatin1Char(' ');
+        Text += Plain[I];
+    }
+    return Text;
+}
+
+QIcon Swatch(const QColor &Color, const QSize &Size)
+{
+    QPixmap Pixmap(Size);
+    Pixmap.fill(Color.isValid() ? Color : QColor(Qt::transparent));
+    QPainter Painter(&Pixmap);
+    Painter.setPen(QColor(Qt::darkGray));
+    Painter.drawRect(0, 0, Size.width() - 1, Size.height() - 1);
+    return QIcon(Pixmap);
+}
+
+QWidget *SectionHeader(const QString &Text, QWidget *Parent)
+{
+    auto *Header = new QWidget(Parent);
+    auto *Layout = new QVBoxLayout(Header);
+    Layout->setContentsMargins(0, 6, 0, 0);
+    Layout->setSpacing(2);
+    auto *Label = new QLabel(Text, Header);
+    QFont Font = Label->font();
+    Font.setBold(true);
+    Label->setFont(Font);
+    auto *Line = new QFrame(Header);
+    Line->setFrameShape(QFrame::HLine);
+    Line->setFrameShadow(QFrame::Sunken);
+    Layout->addWidget(Label);
+    Layout->addWidget(Line);
+    return Header;
+}
+
+template <typename TButton>
+TButton *Option(QWidget *Parent, const char *Name, const char *Caption, const char *Hint,
+                bool Checked)
+{
+    auto *Button = new TButton(QString::fromUtf8(Caption), Parent);
+    Button->setObjectName(QLatin1String(Name));
+    Button->setToolTip(QString::fromUtf8(Hint));
+    Button->setChecked(Checked);
+    return Button;
+}
+
+TColorButton *ColorOption(QWidget *Parent, const char *Name, const QColor &Color)
+{
+    auto *Button = new TColorButton(Parent);
+    Button->setObjectName(QLatin1String(Name));
+    Button->SetColor(Color);
+    return Button;
+}
+
+} // namespace
+
+TDestinationDirs StartupDestinationDirs(const QString &BackupDirText)
+{
+    QString Dir = AddPathDelimiter(BackupDirText);
+    if (Dir.isEmpty() || !QFileInfo(Dir).isDir())
+        Dir.clear();
+    return {Dir, Dir};
+}
+
+// ---- TColorButton
+
+TColorButton::TColorButton(QWidget *Parent)
+    : QToolButton(Parent)
+{
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(40, 14));
+    auto *Menu = new QMenu(this);
+    for (const TStandardColor &Entry : StandardColors()) {
+        const QColor Color = NumberToColor(Entry.Number);
+        QAction *Action = Menu->addAction(Swatch(Color, QSize(24, 12)), PaletteText(Entry.Name));
+        connect(Action, &QAction::triggered, this, [this, Color] { SetColor(Color); });
+    }
+    Menu->addSeparator();
+    connect(Menu->addAction(tr("&Other...")), &QAction::triggered, this, &TColorButton::PickOther);
+    setMenu(Menu);
+    SetColor(Qt::black);
+}
+
+void TColorButton::SetColor(const QColor &Color)
+{
+    if (!Color.isValid() || Color == FColor)
+        return;
+    FColor = Color;
+    setIcon(Swatch(Color, iconSize()));
+    emit ColorChanged(Color);
+}
+
+void TColorButton::PickOther()
+{
+    const QColor Chosen = FPicker ? FPicker(FColor) : QColorDialog::getColor(FColor, this);
+    SetColor(Chosen); // an invalid colour (cancelled) changes nothing
+}
+
+// ---- TSettingsForm
+
+TSettingsForm::TSettingsForm(SettingsStore &Store, TDestinationDirs &Dirs, QWidget *Parent)
+    : QDialog(Parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FDirs(Dirs),
+      FStorage(Store, QStringLiteral("Settings"), this, SettingsStoredProperties)
+{
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(tr("Settings"));
+
+    auto *Scroll = new QScrollArea(this);
+    Scroll->setWidgetResizable(true);
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget *Page = BuildPage();
+    Scroll->setWidget(Page);
+    FScrollViewport = Scroll->viewport();
+    FScrollViewport->installEventFilter(this);
+
+    auto *Ok = new QPushButton(tr("&OK"), this);
+    Ok->setDefault(true);
+    connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *Buttons = new QHBoxLayout;
+    Buttons->addStretch();
+    Buttons->addWidget(Ok);
+    auto *Layout = new QVBoxLayout(this);
+    Layout->addWidget(Scroll);
+    Layout->addLayout(Buttons);
+    // Wide enough for the page (only vertical scrolling), as tall as it needs within reason.
+    const int ScrollBarWidth = Scroll->verticalScrollBar()->sizeHint().width();
+    Scroll->setMinimumWidth(Page->sizeHint().width() + ScrollBarWidth);
+    resize(sizeHint().width(), qMin(Page->sizeHint().height() + Ok->sizeHint().height() + 40, 560));
+}
+
+QWidget *TSettingsForm::BuildPage()
+{
+    auto *Page = new QWidget;
+    auto *Layout = new QVBoxLayout(Page);
+
+    Layout->addWidget(SectionHeader(tr("Program Settings"), Page));
+    FAutoUpdate = Option<QCheckBox>(
+        Page, "OPT_CheckBox_AutoUpdate", "Check for Updates on Application Start (recommended)",
+        "Check this Option to automatically search for <b>Updates</b> on start. ", true);
+    Layout->addWidget(FAutoUpdate);
+
+    Layout->addWidget(SectionHeader(tr("Deletion Options"), Page));
+    FMoveToBin = Option<QRadioButton>(
+        Page, "OPT_RadioButton_MoveToBin", "Move deleted files to Recycle Bin (recommended)",
+        "Deleted Files will be sent to your Recycle Bin upon deletion", true);
+    FPermaDel = Option<QRadioButton>(Page, "OPT_RadioButton_PermaDel", "Delete files permanently",
+                                     "Deleted Files will be permanently removed from your disk",
+                                     false);
+    FMoveToVault = Option<QRadioButton>(Page, "OPT_RadioButton_MoveToVault",
+                                        "Backup deleted files to:",
+                                        "Deleted Files will be moved to a specified directory",
+                                        false);
+    Layout->addWidget(FMoveToBin);
+    Layout->addWidget(FPermaDel);
+    Layout->addWidget(FMoveToVault);
+
+    FVaultDir = new QLineEdit(Page);
+    FVaultDir->setObjectName(QStringLiteral("OPT_Edit_VaultDir"));
+    connect(FVaultDir, &QLineEdit::textEdited, this, &TSettingsForm::BackupDirEdited);
+    auto *Browse = new QToolButton(Page);
+    Browse->setObjectName(QStringLiteral("OPT_Button_VaultDir"));
+    Browse->setText(QStringLiteral("..."));
+    Browse->setToolTip(tr("Select backup directory"));
+    connect(Browse, &QToolButton::clicked, this, &TSettingsForm::SelectBackupDir);
+    auto *VaultRow = new QHBoxLayout;
+    VaultRow->setContentsMargins(22, 0, 0, 0);
+    VaultRow->addWidget(FVaultDir);
+    VaultRow->addWidget(Browse);
+    Layout->addLayout(VaultRow);
+
+    FProtectLast = Option<QCheckBox>(
+        Page, "OPT_HTMLCheckBox_ProtectLastFileInGroup",
+        "Prevent deletion of last file in any group of duplicates (recommended)",
+        "If this is checked it will not be possible to delete all instances of a file by "
+        "mistake or accident.",
+        true);
+    FKeepFilePath = Option<QCheckBox>(
+        Page, "OPT_KeepFilePathWhenMoving", "Preserve file paths when copying / moving files",
+        "When moving/copying files, paths will be recreated in the destination location.", true);
+    FConfirmDeletion = Option<QCheckBox>(
+        Page, "OPT_CheckBox_Confirm_Deletion",
+        "Display a confirmation dialog before proceeding with file deletion",
+        "Anytime you delete files you will be asked to confirm the action (safety)", true);
+    Layout->addWidget(FProtectLast);
+    Layout->addWidget(FKeepFilePath);
+    Layout->addWidget(FConfirmDeletion);
+    connect(FKeepFilePath, &QCheckBox::toggled, this, &TSettingsForm::KeepFilePathChanged);
+
+    Layout->addWidget(SectionHeader(tr("Customize Result View"), Page));
+    Layout->addWidget(new QLabel(tr("Customize result view colors"), Page));
+    FColorGroup = ColorOption(Page, "OPT_Color_Group", Qt::black);
+    FColorBGGroup = ColorOption(Page, "OPT_ColorBG_Group", QColor(212, 212, 212));
+    FColorFile = ColorOption(Page, "OPT_Color_File", QColor(128, 128, 128));
+    FColorBGFile = ColorOption(Page, "OPT_ColorBG_File", Qt::white);
+    auto *Colors = new QGridLayout;
+    Colors->setContentsMargins(22, 0, 0, 0);
+    Colors->addWidget(new QLabel(tr("Text Color"), Page), 0, 1, Qt::AlignHCenter);
+    Colors->addWidget(new QLabel(tr("Background"), Page), 0, 2, Qt::AlignHCenter);
+    Colors->addWidget(new QLabel(tr("Group Info:"), Page), 1, 0);
+    Colors->addWidget(FColorGroup, 1, 1);
+    Colors->addWidget(FColorBGGroup, 1, 2);
+    Colors->addWidget(new QLabel(tr("Duplicate Files:"), Page), 2, 0);
+    Colors->addWidget(FColorFile, 2, 1);
+    Colors->addWidget(FColorBGFile, 2, 2);
+    Colors->setColumnStretch(3, 1);
+    Layout->addLayout(Colors);
+    for (TColorButton *Button : {FColorGroup, FColorBGGroup, FColorFile, FColorBGFile})
+        connect(Button, &TColorButton::ColorChanged, this, &TSettingsForm::ColorsChanged);
+    Layout->addStretch();
+
+    // Kept and stored, never shown.
+    Option<QCheckBox>(Page, "OPT_CheckBox_DisableScreensaver",
+                      "Disable Windows Screensaver during search.", "", true)
+        ->hide();
+    Option<QCheckBox>(Page, "OPT_CheckBox_MinimizeOnSearch", "Minimize on search.", "", false)
+        ->hide();
+    Option<QCheckBox>(Page, "OPT_CheckBox_BringToFront", "Bring to front when search is done.",
+                      "", true)
+        ->hide();
+    return Page;
+}
+
+void TSettingsForm::RestoreSettings()
+{
+    FStorage.Restore();
+}
+
+bool TSettingsForm::SaveSettings()
+{
+    return FStorage.Save();
+}
+
+void TSettingsForm::ApplyStartupBackupDir()
+{
+    FDirs = StartupDestinationDirs(FVaultDir->text());
+}
+
+void TSettingsForm::BackupDirEdited(const QString &Text)
+{
+    FDirs.BackupDir = AddPathDelimiter(Text);
+    emit BackupDirChanged(FDirs.BackupDir);
+}
+
+void TSettingsForm::SelectBackupDir()
+{
+    const QString Title = GetMessage(QStringLiteral("CONST_Sel_Dir"));
+    const QString Dir = FFolderPicker
+        ? FFolderPicker(Title, FDirs.LastDestDir, true)
+        : QFileDialog::getExistingDirectory(this, Title, FDirs.LastDestDir);
+    if (Dir.isEmpty())
+        return;
+    FVaultDir->setText(Dir);
+    FDirs.BackupDir = AddPathDelimiter(Dir);
+    FDirs.LastDestDir = Dir;
+    emit BackupDirChanged(FDirs.BackupDir);
+}
+
+void TSettingsForm::hideEvent(QHideEvent *Event)
+{
+    // Every way of closing (OK, Escape, the close button, hide()) ends here.
+    if (!Event->spontaneous())
+        SaveSettings();
+    QDialog::hideEvent(Event);
+}
+
+bool TSettingsForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // One line per notch of the wheel.
+    if (Watched == FScrollViewport && Event->type() == QEvent::Wheel) {
+        auto *Scroll = static_cast<QScrollArea *>(FScrollViewport->parentWidget());
+        FWheelDelta += static_cast<QWheelEvent *>(Event)->angleDelta().y();
+        const int Lines = FWheelDelta / 120;
+        FWheelDelta %= 120;
+        QScrollBar *Bar = Scroll->verticalScrollBar();
+        Bar->setValue(Bar->value() - Lines * Bar->singleStep());
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+TDeleteMode TSettingsForm::DeleteMode() const
+{
+    if (FPermaDel->isChecked())
+        return dmPermanent;
+    if (FMoveToVault->isChecked())
+        return dmBackup;
+    return dmRecycle;
+}
+
+void TSettingsForm::SetDeleteMode(TDeleteMode Mode)
+{
+    switch (Mode) {
+    case dmRecycle: FMoveToBin->setChecked(true); break;
+    case dmPermanent: FPermaDel->setChecked(true); break;
+    case dmBackup: FMoveToVault->setChecked(true); break;
+    }
+}
+
+bool TSettingsForm::ProtectLastFile() const { return FProtectLast->isChecked(); }
+void TSettingsForm::SetProtectLastFile(bool Protect) { FProtectLast->setChecked(Protect); }
+bool TSettingsForm::KeepFilePath() const { return FKeepFilePath->isChecked(); }
+bool TSettingsForm::ConfirmDeletion() const { return FConfirmDeletion->isChecked(); }
+bool TSettingsForm::AutoUpdate() const { return FAutoUpdate->isChecked(); }
+QString TSettingsForm::BackupDirText() const { return FVaultDir->text(); }
+QColor TSettingsForm::GroupTextColor() const { return FColorGroup->Color(); }
+QColor TSettingsForm::GroupBackgroundColor() const { return FColorBGGroup->Color(); }
+QColor TSettingsForm::FileTextColor() const { return FColorFile->Color(); }
+QColor TSettingsForm::FileBackgroundColor() const { return FColorBGFile->Color(); }

@@ -1,0 +1,148 @@
+#pragma once
+
+// The "Settings" dialog: the program-wide options that other parts read at the moment of
+// use, kept in section "Settings" of the settings store.
+
+#include "wFormStorage.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QToolButton>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class SettingsStore;
+
+enum TDeleteMode { dmRecycle, dmPermanent, dmBackup };
+
+// Where deleted files are backed up (always ending in "/", or empty when unset) and the
+// folder the last folder choice started from. The main window owns them; the dialog updates
+// them as the user edits the backup directory.
+struct TDestinationDirs
+{
+    QString BackupDir;
+    QString LastDestDir;
+};
+
+// The start-up rule: the box's text plus "/" when that is an existing directory, else empty;
+// the last destination starts there too.
+TDestinationDirs StartupDestinationDirs(const QString &BackupDirText);
+
+// A button that shows a colour and offers the standard colours and "&Other..." in a menu.
+class TColorButton : public QToolButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ Color WRITE SetColor NOTIFY ColorChanged)
+public:
+    // Asks for a colour starting at Current; an invalid colour means cancelled.
+    using TColorPicker = std::function<QColor(const QColor &Current)>;
+
+    explicit TColorButton(QWidget *Parent = nullptr);
+    QColor Color() const { return FColor; }
+    void SetColor(const QColor &Color);
+    // Replaces the system colour dialog behind "&Other...".
+    void SetColorPicker(TColorPicker Picker) { FPicker = std::move(Picker); }
+
+signals:
+    void ColorChanged(const QColor &Color);
+
+private:
+    void PickOther();
+
+    QColor FColor;
+    TColorPicker FPicker;
+};
+
+// Section "Settings", restored in this order.
+inline constexpr TStoredProperty SettingsStoredProperties[] = {
+    {"OPT_CheckBox_AutoUpdate", "Checked"},
+    {"OPT_CheckBox_BringToFront", "Checked"},
+    {"OPT_CheckBox_Confirm_Deletion", "Checked"},
+    {"OPT_CheckBox_DisableScreensaver", "Checked"},
+    {"OPT_CheckBox_MinimizeOnSearch", "Checked"},
+    {"OPT_Color_File", "Color"},
+    {"OPT_Color_Group", "Color"},
+    {"OPT_ColorBG_File", "Color"},
+    {"OPT_ColorBG_Group", "Color"},
+    {"OPT_Edit_VaultDir", "Text"},
+    {"OPT_HTMLCheckBox_ProtectLastFileInGroup", "Checked"},
+    {"OPT_KeepFilePathWhenMoving", "Checked"},
+    {"OPT_RadioButton_MoveToBin", "Checked"},
+    {"OPT_RadioButton_MoveToVault", "Checked"},
+    {"OPT_RadioButton_PermaDel", "Checked"},
+};
+
+class TSettingsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Asks for a folder: the dialog's title, the folder to start at, whether a new folder
+    // may be made. Empty when cancelled.
+    using TFolderPicker =
+        std::function<QString(const QString &Title, const QString &Start, bool AllowNew)>;
+
+    // Store and Dirs must outlive the dialog.
+    TSettingsForm(SettingsStore &Store, TDestinationDirs &Dirs, QWidget *Parent = nullptr);
+
+    // Replaces the system folder dialog behind "...".
+    void SetFolderPicker(TFolderPicker Picker) { FFolderPicker = std::move(Picker); }
+
+    // Section "Settings". It is saved every time the dialog closes; the program also saves
+    // it at its end, so options changed from the main window's menus are kept.
+    void RestoreSettings();
+    bool SaveSettings();
+    // Applies StartupDestinationDirs to the backup directory's text (after RestoreSettings).
+    void ApplyStartupBackupDir();
+
+    TDeleteMode DeleteMode() const;
+    void SetDeleteMode(TDeleteMode Mode);
+    bool ProtectLastFile() const;
+    void SetProtectLastFile(bool Protect);
+    bool KeepFilePath() const;
+    bool ConfirmDeletion() const;
+    bool AutoUpdate() const;
+    QString BackupDirText() const;
+    QColor GroupTextColor() const;
+    QColor GroupBackgroundColor() const;
+    QColor FileTextColor() const;
+    QColor FileBackgroundColor() const;
+
+signals:
+    // BackupDir was changed by the user (typing in the box or "...").
+    void BackupDirChanged(const QString &BackupDir);
+    // "Preserve file paths when copying / moving files" changed (by a click or a restore).
+    void KeepFilePathChanged(bool Keep);
+    // One of the four result colours changed.
+    void ColorsChanged();
+
+protected:
+    void hideEvent(QHideEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    QWidget *BuildPage();
+    void BackupDirEdited(const QString &Text);
+    void SelectBackupDir();
+
+    TDestinationDirs &FDirs;
+    TFormStorage FStorage;
+    TFolderPicker FFolderPicker;
+    QWidget *FScrollViewport = nullptr;
+    int FWheelDelta = 0; // wheel movement not yet turned into whole lines
+
+    QCheckBox *FAutoUpdate = nullptr;
+    QRadioButton *FMoveToBin = nullptr;
+    QRadioButton *FPermaDel = nullptr;
+    QRadioButton *FMoveToVault = nullptr;
+    QLineEdit *FVaultDir = nullptr;
+    QCheckBox *FProtectLast = nullptr;
+    QCheckBox *FKeepFilePath = nullptr;
+    QCheckBox *FConfirmDeletion = nullptr;
+    TColorButton *FColorGroup = nullptr;
+    TColorButton *FColorBGGroup = nullptr;
+    TColorButton *FColorFile = nullptr;
+    TColorButton *FColorBGFile = nullptr;
+};

@@ -1,0 +1,307 @@
+#include "plSettingsStore.h"
+#include "wFormStorage.h"
+
+#include <QtTest>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+// The controls of section "Main" as the main window has them, with their designed defaults.
+struct TMainControls
+{
+    QWidget Root;
+    QMenu *Menu = nullptr;
+
+    TMainControls()
+    {
+        Menu = new QMenu(&Root);
+        for (const TStoredProperty &Entry : MainStoredProperties) {
+            const QString Name = QLatin1String(Entry.Control);
+            QObject *Control = nullptr;
+            if (Name.startsWith(QLatin1String("OPT_CheckBox_"))) {
+                Control = new QCheckBox(Name, &Root);
+            } else if (Name.startsWith(QLatin1String("OPT_RadioButton_"))) {
+                Control = new QRadioButton(Name, &Root);
+            } else if (Name.startsWith(QLatin1String("OPT_ComboBox_"))) {
+                auto *Combo = new QComboBox(&Root);
+                Combo->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
+                Control = Combo;
+            } else if (Name.startsWith(QLatin1String("OPT_SpinEdit_"))) {
+                auto *Spin = new QSpinBox(&Root);
+                Spin->setRange(0, 1024);
+                Control = Spin;
+            } else if (Name.startsWith(QLatin1String("OPT_MenuItem_"))) {
+                auto *Action = Menu->addAction(Name);
+                Action->setCheckable(true);
+                Control = Action;
+            }
+            QVERIFY2(Control, Entry.Control);
+            Control->setObjectName(Name);
+        }
+        Set("OPT_CheckBox_IgnoreSysDirs", "checked", true);
+        Set("OPT_CheckBox_Results_Preview", "checked", true);
+        Set("OPT_ComboBox_IgnoreLarger", "currentIndex", 1);
+        Set("OPT_MenuItem_SmartSelectionOptions_KeepFirst", "checked", true);
+        Set("OPT_MenuItem_SmartSelectionOptions_KeepNewest", "checked", true);
+        Set("OPT_MenuItem_SmartSelectionOptions_KeepwithshortestFilename", "checked", true);
+        Set("OPT_MenuItem_SmartSelectionOptions_KeepwithshortestPath", "checked", true);
+        Set("OPT_SpinEdit_IgnoreLarger", "value", 1024);
+        Set("OPT_SpinEdit_IgnoreSmaller", "value", 512);
+        Set("OPT_RadioButton_NoFileFilter", "checked", true);
+    }
+    QObject *Find(const char *Name) { return Root.findChild<QObject *>(QLatin1String(Name)); }
+    void Set(const char *Name, const char *Property, const QVariant &Value)
+    {
+        Find(Name)->setProperty(Property, Value);
+    }
+    QVariant Get(const char *Name, const char *Property) { return Find(Name)->property(Property); }
+};
+
+} // namespace
+
+class TestFormStorage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestFormStorage(const QString &ConfigHome) : FConfigHome(ConfigHome) {}
+
+private:
+    QString ConfigFile() const { return FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf"); }
+    void WriteConfig(const QByteArray &Content)
+    {
+        QVERIFY(QDir().mkpath(FConfigHome + QStringLiteral("/Vantrel")));
+        QFile File(ConfigFile());
+        QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Content);
+        File.flush();
+        // Qt re-reads a file only when its size or time changed: give each write its own time.
+        QVERIFY(File.setFileTime(QDateTime::currentDateTime().addSecs(++FWrites),
+                                 QFileDevice::FileModificationTime));
+    }
+    QByteArray ReadConfig() const
+    {
+        QFile File(ConfigFile());
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    }
+
+    QString FConfigHome;
+    int FWrites = 0;
+
+private slots:
+    void init() { QFile::remove(ConfigFile()); }
+
+    void savesEveryValueOfMain()
+    {
+        TMainControls Controls;
+        SettingsStore Store;
+        QVERIFY(TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties, true)
+                    .Save());
+
+        QStringList Expected = {QStringLiteral("FormVersion"), QStringLiteral("ShowCmd"),
+                                QStringLiteral("Flags"),       QStringLiteral("PixelsPerInch"),
+                                QStringLiteral("MinMaxPos"),   QStringLiteral("NormPos")};
+        for (const TStoredProperty &Entry : MainStoredProperties)
+            Expected << QLatin1String(Entry.Control) + QLatin1Char('_') + QLatin1String(Entry.Property);
+        Expected.sort();
+        SettingsStore Reader;
+        QStringList Names = Reader.ValueNames(QStringLiteral("Main"));
+        Names.sort();
+        QCOMPARE(Names, Expected);
+        QCOMPARE(Reader.ReadInteger(QStringLiteral("Main"), QStringLiteral("FormVersion")), 0);
+        const QByteArray File = ReadConfig();
+        QVERIFY(File.contains("\nOPT_ComboBox_OgnoreSmaller_ItemIndex=0\n"));
+        QVERIFY(!File.contains("IgnoreSmaller_ItemIndex"));
+        QVERIFY(File.contains("\nOPT_CheckBox_IgnoreSysDirs_Checked=1\n"));
+        QVERIFY(File.contains("\nOPT_SpinEdit_IgnoreSmaller_Value=512\n"));
+    }
+
+    void restoresWhatWasSaved()
+    {
+        {
+            TMainControls Controls;
+            Controls.Set("OPT_CheckBox_IgnoreSysDirs", "checked", false);
+            Controls.Set("OPT_CheckBox_FilterVideo", "checked", true);
+            Controls.Set("OPT_ComboBox_OgnoreSmaller", "currentIndex", 2);
+            Controls.Set("OPT_SpinEdit_IgnoreLarger", "value", 77);
+            Controls.Set("OPT_MenuItem_SmartSelectionOptions_KeepFirst", "checked", false);
+            Controls.Set("OPT_MenuItem_SmartSelectionOptions_KeepLast", "checked", true);
+            Controls.Set("OPT_RadioButton_UseFilter", "checked", true);
+            SettingsStore Store;
+            QVERIFY(TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties)
+                        .Save());
+        }
+        TMainControls Controls;
+        SettingsStore Store;
+        TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties).Restore();
+        QCOMPARE(Controls.Get("OPT_CheckBox_IgnoreSysDirs", "checked"), QVariant(false));
+        QCOMPARE(Controls.Get("OPT_CheckBox_FilterVideo", "checked"), QVariant(true));
+        QCOMPARE(Controls.Get("OPT_ComboBox_OgnoreSmaller", "currentIndex"), QVariant(2));
+        QCOMPARE(Controls.Get("OPT_SpinEdit_IgnoreLarger", "value"), QVariant(77));
+        QCOMPARE(Controls.Get("OPT_MenuItem_SmartSelectionOptions_KeepFirst", "checked"), QVariant(false));
+        QCOMPARE(Controls.Get("OPT_MenuItem_SmartSelectionOptions_KeepLast", "checked"), QVariant(true));
+        QCOMPARE(Controls.Get("OPT_RadioButton_UseFilter", "checked"), QVariant(true));
+        QCOMPARE(Controls.Get("OPT_RadioButton_NoFileFilter", "checked"), QVariant(false));
+    }
+
+    // Check boxes and radio buttons behave as set from code (toggled runs); menu items run
+    // no triggered handler; drop-downs and number fields emit nothing.
+    void restoreSideEffects()
+    {
+        WriteConfig("[Main]\n"
+                    "OPT_CheckBox_FilterAudio_Checked=1\n"
+                    "OPT_CheckBox_IgnoreSysDirs_Checked=1\n"
+                    "OPT_RadioButton_UseFilter_Checked=1\n"
+                    "OPT_RadioButton_NoFileFilter_Checked=0\n"
+                    "OPT_ComboBox_IgnoreLarger_ItemIndex=2\n"
+                    "OPT_SpinEdit_IgnoreSmaller_Value=3\n"
+                    "OPT_MenuItem_SmartSelectionOptions_KeepOldest_Checked=1\n");
+        TMainControls Controls;
+        QSignalSpy Audio(Controls.Find("OPT_CheckBox_FilterAudio"), SIGNAL(toggled(bool)));
+        QSignalSpy SysDirs(Controls.Find("OPT_CheckBox_IgnoreSysDirs"), SIGNAL(toggled(bool)));
+        QSignalSpy UseFilter(Controls.Find("OPT_RadioButton_UseFilter"), SIGNAL(toggled(bool)));
+        QSignalSpy Combo(Controls.Find("OPT_ComboBox_IgnoreLarger"), SIGNAL(currentIndexChanged(int)));
+        QSignalSpy Spin(Controls.Find("OPT_SpinEdit_IgnoreSmaller"), SIGNAL(valueChanged(int)));
+        QObject *Oldest = Controls.Find("OPT_MenuItem_SmartSelectionOptions_KeepOldest");
+        QSignalSpy OldestTriggered(Oldest, SIGNAL(triggered(bool)));
+
+        SettingsStore Store;
+        TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties).Restore();
+
+        QCOMPARE(Audio.count(), 1);
+        QCOMPARE(SysDirs.count(), 0); // already checked: no change, no handler
+        QCOMPARE(UseFilter.count(), 1);
+        QCOMPARE(UseFilter.at(0).at(0), QVariant(true));
+        QCOMPARE(Combo.count(), 0);
+        QCOMPARE(Controls.Get("OPT_ComboBox_IgnoreLarger", "currentIndex"), QVariant(2));
+        QCOMPARE(Spin.count(), 0);
+        QCOMPARE(Controls.Get("OPT_SpinEdit_IgnoreSmaller", "value"), QVariant(3));
+        QCOMPARE(OldestTriggered.count(), 0);
+        QCOMPARE(Oldest->property("checked"), QVariant(true));
+    }
+
+    // Values that do not fit their property leave the default; the others are restored.
+    void wrongValuesKeepDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("Line");
+        QTest::addColumn<QByteArray>("Control");
+        QTest::addColumn<QByteArray>("Property");
+        QTest::addColumn<QVariant>("Default");
+        QTest::newRow("text for a check") << QByteArray("OPT_CheckBox_IgnoreSysDirs_Checked=no")
+                                          << QByteArray("OPT_CheckBox_IgnoreSysDirs")
+                                          << QByteArray("checked") << QVariant(true);
+        QTest::newRow("index past the list") << QByteArray("OPT_ComboBox_IgnoreLarger_ItemIndex=7")
+                                             << QByteArray("OPT_ComboBox_IgnoreLarger")
+                                             << QByteArray("currentIndex") << QVariant(1);
+        QTest::newRow("negative index") << QByteArray("OPT_ComboBox_IgnoreLarger_ItemIndex=-1")
+                                        << QByteArray("OPT_ComboBox_IgnoreLarger")
+                                        << QByteArray("currentIndex") << QVariant(1);
+        QTest::newRow("fraction for a number") << QByteArray("OPT_SpinEdit_IgnoreLarger_Value=2.5")
+                                               << QByteArray("OPT_SpinEdit_IgnoreLarger")
+                                               << QByteArray("value") << QVariant(1024);
+    }
+    void wrongValuesKeepDefaults()
+    {
+        QFETCH(QByteArray, Line);
+        QFETCH(QByteArray, Control);
+        QFETCH(QByteArray, Property);
+        QFETCH(QVariant, Default);
+        WriteConfig("[Main]\n" + Line + "\nOPT_CheckBox_FilterImages_Checked=1\n");
+        TMainControls Controls;
+        SettingsStore Store;
+        TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties).Restore();
+        QCOMPARE(Controls.Get(Control.constData(), Property.constData()), Default);
+        QCOMPARE(Controls.Get("OPT_CheckBox_FilterImages", "checked"), QVariant(true));
+    }
+
+    void negativeFormVersionSkipsTheSection_data()
+    {
+        QTest::addColumn<QByteArray>("Version");
+        QTest::addColumn<bool>("Restored");
+        QTest::newRow("absent") << QByteArray() << true;
+        QTest::newRow("zero") << QByteArray("FormVersion=0\n") << true;
+        QTest::newRow("newer") << QByteArray("FormVersion=3\n") << true;
+        QTest::newRow("not a number") << QByteArray("FormVersion=x\n") << true;
+        QTest::newRow("negative") << QByteArray("FormVersion=-1\n") << false;
+    }
+    void negativeFormVersionSkipsTheSection()
+    {
+        QFETCH(QByteArray, Version);
+        QFETCH(bool, Restored);
+        WriteConfig("[Main]\n" + Version + "OPT_CheckBox_FilterImages_Checked=1\n");
+        TMainControls Controls;
+        SettingsStore Store;
+        TFormStorage(Store, QStringLiteral("Main"), &Controls.Root, MainStoredProperties).Restore();
+        QCOMPARE(Controls.Get("OPT_CheckBox_FilterImages", "checked"), QVariant(Restored));
+    }
+
+    void placement()
+    {
+        QWidget Window;
+        Window.setGeometry(100, 120, 300, 200);
+        SettingsStore Store;
+        SavePlacement(Store, QStringLiteral("Main"), &Window);
+        QCOMPARE(Store.ReadString(QStringLiteral("Main"), QStringLiteral("NormPos")),
+                 QStringLiteral("100,120,400,320"));
+        QCOMPARE(Store.ReadInteger(QStringLiteral("Main"), QStringLiteral("ShowCmd")), 1);
+        QVERIFY(Store.ReadString(QStringLiteral("Main"), QStringLiteral("MinMaxPos")).has_value());
+        QVERIFY(Store.ReadInteger(QStringLiteral("Main"), QStringLiteral("PixelsPerInch")).value_or(0) > 0);
+
+        QWidget Restored;
+        Restored.setGeometry(10, 10, 50, 50);
+        RestorePlacement(Store, QStringLiteral("Main"), &Restored);
+        QCOMPARE(Restored.geometry(), QRect(100, 120, 300, 200));
+        QVERIFY(!Restored.isMaximized());
+    }
+
+    void placementStates_data()
+    {
+        QTest::addColumn<QByteArray>("Values");
+        QTest::addColumn<QRect>("Geometry");
+        QTest::addColumn<bool>("Maximized");
+        QTest::newRow("maximized") << QByteArray("ShowCmd=3\nNormPos=\"20,30,220,130\"\n")
+                                   << QRect(20, 30, 200, 100) << true;
+        QTest::newRow("minimized from maximized")
+            << QByteArray("ShowCmd=2\nFlags=2\nNormPos=\"20,30,220,130\"\n") << QRect(20, 30, 200, 100)
+            << true;
+        QTest::newRow("minimized") << QByteArray("ShowCmd=2\nFlags=0\nNormPos=\"20,30,220,130\"\n")
+                                   << QRect(20, 30, 200, 100) << false;
+        QTest::newRow("off every screen")
+            << QByteArray("ShowCmd=1\nNormPos=\"-9000,-9000,-8000,-8000\"\n") << QRect(5, 6, 70, 80) << false;
+        QTest::newRow("empty rectangle") << QByteArray("ShowCmd=1\nNormPos=\"20,30,20,130\"\n")
+                                         << QRect(5, 6, 70, 80) << false;
+        QTest::newRow("garbage") << QByteArray("ShowCmd=x\nNormPos=1\n") << QRect(5, 6, 70, 80) << false;
+    }
+    void placementStates()
+    {
+        QFETCH(QByteArray, Values);
+        QFETCH(QRect, Geometry);
+        QFETCH(bool, Maximized);
+        WriteConfig("[Main]\n" + Values);
+        QWidget Window;
+        Window.setGeometry(5, 6, 70, 80);
+        SettingsStore Store;
+        RestorePlacement(Store, QStringLiteral("Main"), &Window);
+        QCOMPARE(Window.normalGeometry().isValid() ? Window.normalGeometry() : Window.geometry(), Geometry);
+        QCOMPARE(bool(Window.windowState() & Qt::WindowMaximized), Maximized);
+        QVERIFY(!(Window.windowState() & Qt::WindowMinimized));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir ConfigHome;
+    if (!ConfigHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome.path()));
+    QApplication App(argc, argv);
+    TestFormStorage Test(ConfigHome.path());
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_formstorage.moc"
