@@ -7,6 +7,7 @@
 #include "utsMessages.h"
 #include "utsProductInfo.h"
 #include "utsUpdateAddress.h"
+#include "wFormStorage.h"
 #include "wResultsPage.h"
 #include "wSearchPage.h"
 
@@ -23,7 +24,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
-TPaxmereForm::TPaxmereForm(QWidget *Parent)
+TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     : QMainWindow(Parent)
 {
     setObjectName(QStringLiteral("PaxmereForm"));
@@ -48,9 +49,27 @@ TPaxmereForm::TPaxmereForm(QWidget *Parent)
 
     BuildMenus();
     BuildTreeMenu();
+    FStorage = std::make_unique<TFormStorage>(Store, QStringLiteral("Main"), this, MainStoredProperties, true);
 }
 
-TPaxmereForm::~TPaxmereForm() = default;
+TPaxmereForm::~TPaxmereForm()
+{
+    if (!FMainSaved)
+        FStorage->Save();
+}
+
+void TPaxmereForm::SetSettingsForm(TSettingsForm *Form)
+{
+    FSettings = Form;
+    for (const char *Name : {"MenuProgramSettings", "MenuTreeProgramSettings"}) {
+        QAction *A = findChild<QAction *>(QString::fromLatin1(Name));
+        A->setEnabled(FSettings != nullptr);
+        disconnect(A, &QAction::triggered, this, nullptr);
+        connect(A, &QAction::triggered, this, &TPaxmereForm::ShowSettingsDialog);
+    }
+    if (FSettings)
+        connect(FSettings, &TSettingsForm::KeepFilePathChanged, this, [this](bool Keep) { FKeepFilePath = Keep; });
+}
 
 void TPaxmereForm::SetAboutForm(TAboutForm *Form)
 {
@@ -172,7 +191,11 @@ void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
 
 void TPaxmereForm::ShowResultsPage() { FPages->setCurrentWidget(FResultsPage); }
 
-void TPaxmereForm::ShowSettingsDialog() {}
+void TPaxmereForm::ShowSettingsDialog()
+{
+    if (FSettings)
+        FSettings->exec();
+}
 
 void TPaxmereForm::ShowAboutWindow()
 {
@@ -213,12 +236,26 @@ void TPaxmereForm::showEvent(QShowEvent *Event)
     }
 }
 
-void TPaxmereForm::FirstShow() {}
+void TPaxmereForm::FirstShow()
+{
+    FStorage->Restore();
+    FMainSaved = false;
+}
 
 void TPaxmereForm::FirstActivation()
 {
+    if (FSettings) {
+        FSettings->RestoreSettings();
+        FSettings->ApplyStartupBackupDir();
+        FKeepFilePath = FSettings->KeepFilePath();
+    }
     FPages->tabBar()->hide();
     ShowSearchPage();
 }
 
-void TPaxmereForm::closeEvent(QCloseEvent *Event) { QMainWindow::closeEvent(Event); }
+void TPaxmereForm::closeEvent(QCloseEvent *Event)
+{
+    FStorage->Save();
+    FMainSaved = true;
+    QMainWindow::closeEvent(Event);
+}

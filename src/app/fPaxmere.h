@@ -1,14 +1,20 @@
 #pragma once
 
+#include "fSettings.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
 class QTabWidget;
+class SettingsStore;
 class TAboutForm;
+class TDialogs;
+class TFormStorage;
 class TResultsPage;
 class TSearchPage;
 
@@ -19,11 +25,18 @@ class TPaxmereForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TPaxmereForm(QWidget *Parent = nullptr);
+    // Store must outlive the window; its section "Main" keeps the window's controls.
+    explicit TPaxmereForm(SettingsStore &Store, QWidget *Parent = nullptr);
     ~TPaxmereForm() override;
 
-    // The About window, created by the program at start.
+    // The About window and the Settings dialog, created by the program at start.
     void SetAboutForm(TAboutForm *Form);
+    void SetSettingsForm(TSettingsForm *Form);
+    // Where every question of the program goes (the real dialogs unless replaced).
+    void SetDialogs(TDialogs *Dialogs) { FDialogs = Dialogs; }
+    TDialogs *Dialogs() const { return FDialogs; }
+    TDestinationDirs &DestinationDirs() { return FDirs; }
+    bool KeepFilePath() const { return FKeepFilePath; }
     // Opens a web address or file; the desktop's default application unless replaced (tests).
     std::function<void(const QString &)> OpenTarget;
     // The user guide; the program's folder holds it.
@@ -59,6 +72,12 @@ private:
     QMenu *FTreeMenu = nullptr;
     QAction *FTreeSettings = nullptr;
     QPointer<TAboutForm> FAbout;
+    QPointer<TSettingsForm> FSettings;
+    std::unique_ptr<TFormStorage> FStorage;
+    TDialogs *FDialogs = nullptr;
+    TDestinationDirs FDirs;
+    bool FKeepFilePath = true;
+    bool FMainSaved = false;
     QString FDocumentsPath;
     bool FShown = false;
     bool FActivated = false;

@@ -1,5 +1,6 @@
 #include "fHelpWindow.h"
 #include "fPaxmere.h"
+#include "wProgram.h"
 #include "utsUpdateAddress.h"
 
 #include <QAction>
@@ -8,21 +9,84 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QFile>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // The main window: pages and navigation, the commands of its menus, help and web pages.
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
+    QString FConfigHome;
+
     static QAction *Action(QWidget &W, const char *Name) { return W.findChild<QAction *>(QString::fromLatin1(Name)); }
 
+public:
+    explicit TestMainWindow(const QString &ConfigHome) : FConfigHome(ConfigHome) {}
+
 private slots:
+    void init() { QFile::remove(FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf")); }
+
+    // A first start writes both sections in full at its end; a second start restores them.
+    void settingsSurviveARestart()
+    {
+        {
+            TProgramWindows W;
+            W.Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+            QTRY_VERIFY(!W.Form.PageControl()->tabBar()->isVisible()); // first activation done
+            QVERIFY(W.Form.findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreSysDirs"))->isChecked());
+            QCOMPARE(W.Settings.DeleteMode(), dmRecycle);
+            W.Form.findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreSmaller"))->setChecked(true);
+            W.Form.findChild<QSpinBox *>(QStringLiteral("OPT_SpinEdit_IgnoreSmaller"))->setValue(77);
+            W.Settings.SetDeleteMode(dmPermanent); // as from a menu, the dialog never opened
+            W.Form.close();
+            W.Finish();
+        }
+        QSettings File(FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf"), QSettings::IniFormat);
+        for (const char *Key : {"Main/FormVersion", "Main/ShowCmd", "Main/Flags", "Main/PixelsPerInch",
+                                "Main/MinMaxPos", "Main/NormPos", "Main/OPT_ComboBox_OgnoreSmaller_ItemIndex",
+                                "Main/OPT_MenuItem_SmartSelectionOptions_KeepFirst_Checked",
+                                "Main/OPT_CheckBox_Results_Preview_Checked", "Settings/FormVersion",
+                                "Settings/OPT_ColorBG_Group_Color", "Settings/OPT_RadioButton_PermaDel_Checked"})
+            QVERIFY2(File.contains(QLatin1String(Key)), Key);
+        QCOMPARE(File.value(QStringLiteral("Main/OPT_SpinEdit_IgnoreSmaller_Value")).toInt(), 77);
+
+        TProgramWindows Again;
+        Again.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Again.Form));
+        QTRY_VERIFY(!Again.Form.PageControl()->tabBar()->isVisible());
+        QVERIFY(Again.Form.findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreSmaller"))->isChecked());
+        QCOMPARE(Again.Form.findChild<QSpinBox *>(QStringLiteral("OPT_SpinEdit_IgnoreSmaller"))->value(), 77);
+        QCOMPARE(Again.Settings.DeleteMode(), dmPermanent);
+        Again.Form.close();
+    }
+
+    void settingsDialogFromBothMenus()
+    {
+        TProgramWindows W;
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        for (const char *Name : {"MenuProgramSettings", "MenuTreeProgramSettings"}) {
+            QTimer::singleShot(0, &W.Settings, [&W] { W.Settings.close(); });
+            Action(W.Form, Name)->trigger();
+            QVERIFY(!W.Settings.isVisible());
+        }
+        QTimer::singleShot(0, &W.About, [&W] { W.About.close(); });
+        Action(W.Form, "MenuAbout")->trigger();
+        QVERIFY(!W.About.isVisible());
+    }
+
     void startsOnSearchPage()
     {
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
         QCOMPARE(F.windowTitle(), QStringLiteral("Vantrel Paxmere"));
@@ -34,7 +98,8 @@ private slots:
     // "New Search" only changes the page; "Results" shows the results again.
     void navigation()
     {
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         F.show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
         F.ShowResultsPage();
@@ -79,7 +144,8 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QKeySequence, key);
         QFETCH(bool, visible);
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         QAction *A = F.findChild<QAction *>(name);
         QVERIFY2(A, qPrintable(name));
         QCOMPARE(A->text(), caption);
@@ -89,14 +155,16 @@ private slots:
 
     void viewResultsNeverEnabledStartSearchIsDefault()
     {
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         QVERIFY(!Action(F, "MenuTreeViewResults")->isEnabled());
         QCOMPARE(F.ScanTreeMenu()->defaultAction(), Action(F, "N12"));
     }
 
     void webPages()
     {
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         QStringList Opened;
         F.OpenTarget = [&Opened](const QString &T) { Opened << T; };
         Action(F, "MenuUpdates")->trigger();
@@ -108,7 +176,8 @@ private slots:
     void helpWindowOnce()
     {
         QTemporaryDir Dir;
-        TPaxmereForm F;
+        TProgramWindows W;
+        TPaxmereForm &F = W.Form;
         QStringList Opened;
         F.OpenTarget = [&Opened](const QString &T) { Opened << T; };
         F.HelpFile = Dir.filePath(QStringLiteral("instructions.html"));
@@ -120,24 +189,33 @@ private slots:
         Guide.close();
         auto HelpWindows = [] {
             int N = 0;
-            for (QWidget *W : QApplication::topLevelWidgets())
-                N += W->windowTitle() == THelpWindow::Title() && W->isVisible();
+            for (QWidget *Top : QApplication::topLevelWidgets())
+                N += Top->windowTitle() == THelpWindow::Title() && Top->isVisible();
             return N;
         };
         Action(F, "MenuOpenHelp")->trigger();
         QCOMPARE(HelpWindows(), 1);
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (W->windowTitle() == THelpWindow::Title())
-                W->showMinimized();
+        for (QWidget *Top : QApplication::topLevelWidgets())
+            if (Top->windowTitle() == THelpWindow::Title())
+                Top->showMinimized();
         Action(F, "MenuOpenHelp")->trigger();
         QCOMPARE(HelpWindows(), 1);
-        for (QWidget *W : QApplication::topLevelWidgets())
-            if (W->windowTitle() == THelpWindow::Title()) {
-                QVERIFY(W->windowState() & Qt::WindowMaximized);
-                W->close();
+        for (QWidget *Top : QApplication::topLevelWidgets())
+            if (Top->windowTitle() == THelpWindow::Title()) {
+                QVERIFY(Top->windowState() & Qt::WindowMaximized);
+                Top->close();
             }
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+int main(int argc, char *argv[])
+{
+    QTemporaryDir ConfigHome;
+    if (!ConfigHome.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome.path()));
+    QApplication App(argc, argv);
+    TestMainWindow Test(ConfigHome.path());
+    return QTest::qExec(&Test, argc, argv);
+}
 #include "tst_mainwindow.moc"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "fAbout.h"
+#include "fNoticeDialog.h"
+#include "fPaxmere.h"
+#include "fSettings.h"
+#include "fTaskDialog.h"
+#include "plSettingsStore.h"
+
+// The program's windows, created once in their fixed order and wired together; they live
+// until the end of the run.
+struct TProgramWindows
+{
+    TProgramWindows();
+    // At the end of the run: keeps the Settings section, including options changed from the
+    // main window's menus after the dialog last closed.
+    void Finish();
+
+    SettingsStore Store;
+    TPaxmereForm Form{Store};
+    TWidgetDialogs Dialogs{&Form};
+    TAboutForm About{&Form};
+    TTaskDialog1 Progress{&Form}; // not a child: it must stay usable while the main window is disabled
+    TSettingsForm Settings{Store, Form.DestinationDirs(), &Form};
+};
