@@ -150,7 +150,6 @@ void TPaxmereForm::BuildTreeMenu()
     FTreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"), QStringLiteral("Program Settings"),
                               QKeySequence(Qt::Key_F1), {});
     // F1 opens the help everywhere else; over the tree it opens the settings (see eventFilter).
-    FTreeSettings->setShortcutContext(Qt::WidgetShortcut);
     AddAction(FTreeMenu, QStringLiteral("MenuTreeUpdate"), QStringLiteral("Update"), QKeySequence(Qt::Key_F5),
               [this] { OpenUpdatePage(); })
         ->setVisible(false);
@@ -162,6 +161,10 @@ void TPaxmereForm::BuildTreeMenu()
               [this] { ShowAboutWindow(); });
 
     QTreeView *Tree = FSearchPage->ScanTree();
+    // The menu's keys work while the tree has the focus.
+    for (QAction *A : FTreeMenu->actions())
+        A->setShortcutContext(Qt::WidgetShortcut);
+    Tree->addActions(FTreeMenu->actions());
     Tree->installEventFilter(this);
     connect(Tree, &QTreeView::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
         const QModelIndex Index = Tree->indexAt(Pos);
@@ -251,6 +254,7 @@ void TPaxmereForm::FirstActivation()
     }
     FPages->tabBar()->hide();
     ShowSearchPage();
+    FSearchPage->ScanTree()->setFocus(); // the first step of a search
 }
 
 void TPaxmereForm::closeEvent(QCloseEvent *Event)

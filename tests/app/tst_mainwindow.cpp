@@ -68,7 +68,7 @@ private slots:
         Again.Form.close();
     }
 
-    void settingsDialogFromBothMenus()
+    void dialogsOpenAndClose()
     {
         TProgramWindows W;
         W.Form.show();
@@ -81,6 +81,15 @@ private slots:
         QTimer::singleShot(0, &W.About, [&W] { W.About.close(); });
         Action(W.Form, "MenuAbout")->trigger();
         QVERIFY(!W.About.isVisible());
+        // The progress window holds the main window until it is cancelled.
+        bool Cancelled = false;
+        W.Progress.ShowProgressWindow(5, [&Cancelled](TTaskDialog1 *) { Cancelled = true; });
+        QVERIFY(W.Progress.isVisible());
+        QVERIFY(!W.Form.isEnabled());
+        W.Progress.ButtonCancelClick();
+        QVERIFY(Cancelled);
+        QVERIFY(W.Form.isEnabled());
+        QVERIFY(!W.Progress.isVisible());
     }
 
     void startsOnSearchPage()
