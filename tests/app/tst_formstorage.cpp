@@ -1,3 +1,4 @@
+#include "ConfigHome.h"
 #include "plSettingsStore.h"
 #include "wFormStorage.h"
 
@@ -69,29 +70,15 @@ class TestFormStorage : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestFormStorage(const QString &ConfigHome) : FConfigHome(ConfigHome) {}
+    explicit TestFormStorage(const QString &ConfigHome) : FConfig(ConfigHome) {}
 
 private:
-    QString ConfigFile() const { return FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf"); }
-    void WriteConfig(const QByteArray &Content)
-    {
-        QVERIFY(QDir().mkpath(FConfigHome + QStringLiteral("/Vantrel")));
-        QFile File(ConfigFile());
-        QVERIFY(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        File.write(Content);
-        File.flush();
-        // Qt re-reads a file only when its size or time changed: give each write its own time.
-        QVERIFY(File.setFileTime(QDateTime::currentDateTime().addSecs(++FWrites),
-                                 QFileDevice::FileModificationTime));
-    }
-    QByteArray ReadConfig() const
-    {
-        QFile File(ConfigFile());
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-    }
+    QString ConfigFile() const { return FConfig.ConfigFile(); }
+    void WriteConfig(const QByteArray &Content) { FConfig.WriteConfig(Content); }
+    QByteArray ReadConfig() const { return FConfig.ReadConfig(); }
 
-    QString FConfigHome;
-    int FWrites = 0;
+    TestConfigHome FConfig;
+    const QString FConfigHome = FConfig.Path();
 
 private slots:
     void init() { QFile::remove(ConfigFile()); }
@@ -293,15 +280,6 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir ConfigHome;
-    if (!ConfigHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome.path()));
-    QApplication App(argc, argv);
-    TestFormStorage Test(ConfigHome.path());
-    return QTest::qExec(&Test, argc, argv);
-}
+PAXMERE_TEST_MAIN_WITH_CONFIG_HOME(QApplication, TestFormStorage)
 
 #include "tst_formstorage.moc"

@@ -1,3 +1,4 @@
+#include "ConfigHome.h"
 #include "fHelpWindow.h"
 #include "fPaxmere.h"
 #include "wProgram.h"
@@ -23,15 +24,15 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    QString FConfigHome;
+    TestConfigHome FConfig;
 
     static QAction *Action(QWidget &W, const char *Name) { return W.findChild<QAction *>(QString::fromLatin1(Name)); }
 
 public:
-    explicit TestMainWindow(const QString &ConfigHome) : FConfigHome(ConfigHome) {}
+    explicit TestMainWindow(const QString &ConfigHome) : FConfig(ConfigHome) {}
 
 private slots:
-    void init() { QFile::remove(FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf")); }
+    void init() { QFile::remove(FConfig.ConfigFile()); }
 
     // A first start writes both sections in full at its end; a second start restores them.
     void settingsSurviveARestart()
@@ -49,7 +50,7 @@ private slots:
             W.Form.close();
             W.Finish();
         }
-        QSettings File(FConfigHome + QStringLiteral("/Vantrel/Paxmere.conf"), QSettings::IniFormat);
+        QSettings File(FConfig.ConfigFile(), QSettings::IniFormat);
         for (const char *Key : {"Main/FormVersion", "Main/ShowCmd", "Main/Flags", "Main/PixelsPerInch",
                                 "Main/MinMaxPos", "Main/NormPos", "Main/OPT_ComboBox_OgnoreSmaller_ItemIndex",
                                 "Main/OPT_MenuItem_SmartSelectionOptions_KeepFirst_Checked",
@@ -217,14 +218,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QTemporaryDir ConfigHome;
-    if (!ConfigHome.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigHome.path()));
-    QApplication App(argc, argv);
-    TestMainWindow Test(ConfigHome.path());
-    return QTest::qExec(&Test, argc, argv);
-}
+PAXMERE_TEST_MAIN_WITH_CONFIG_HOME(QApplication, TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -1,0 +1,287 @@
+#include "clSelectThread.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <initializer_list>
+
+using TMembers = std::vector<TSelectMember>;
+Q_DECLARE_METATYPE(TRuleMenuState)
+Q_DECLARE_METATYPE(TSelectRuleList)
+Q_DECLARE_METATYPE(TMembers)
+
+namespace {
+
+// Distinct addresses that stand for tree nodes; never dereferenced.
+char NodePool[32];
+TResultNode *Node(int I) { return reinterpret_cast<TResultNode *>(&NodePool[I]); }
+int NodeIndex(TResultNode *N) { return int(reinterpret_cast<char *>(N) - NodePool); }
+
+const TSelectRuleList DefaultRules{KeepNewest, KeepShortestPath, KeepShortestName, KeepFirst};
+
+TSelectMember M(int32_t Age, const char *Dir, const char *Name, uint8_t State = SelectUnchecked)
+{
+    return {nullptr, State, Age, QString::fromLatin1(Dir), QString::fromLatin1(Name)};
+}
+
+// Packed date of January 1st of a year (time 00:00).
+int32_t DosAge(int Year) { return int32_t(uint32_t(Year - 1980) << 25 | 1u << 21 | 1u << 16); }
+
+TRuleMenuState Only(std::initializer_list<bool TRuleMenuState::*> Items)
+{
+    TRuleMenuState Menu{false, false, false, false, false, false, false, false};
+    for (bool TRuleMenuState::*Item : Items)
+        Menu.*Item = true;
+    return Menu;
+}
+
+TRuleMenuState With(TRuleMenuState Menu, bool TRuleMenuState::*Item, bool Value)
+{
+    Menu.*Item = Value;
+    return Menu;
+}
+
+// The states of a group of Count where only member Kept stays unchecked.
+QList<int> KeepOnly(int Count, int Kept)
+{
+    QList<int> States(Count, SelectChecked);
+    States[Kept] = SelectUnchecked;
+    return States;
+}
+
+// Snapshot of two groups: A (group node 20) over nodes 0..2, B (node 21) over nodes 3..4.
+std::vector<TSelectGroup> TwoGroups()
+{
+    std::vector<TSelectGroup> Groups{
+        {Node(20), {M(1, "/a/", "x", SelectChecked), M(3, "/a/", "x", SelectChecked), M(2, "/a/", "x")}},
+        {Node(21), {M(5, "/x/", "f"), M(5, "/long/", "f", SelectChecked)}},
+    };
+    int Next = 0;
+    for (TSelectGroup &G : Groups)
+        for (TSelectMember &Member : G.Members)
+            Member.Node = Node(Next++);
+    return Groups;
+}
+
+} // namespace
+
+class TestSelectThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ruleList_data()
+    {
+        QTest::addColumn<TRuleMenuState>("menu");
+        QTest::addColumn<QList<int>>("expected");
+        using S = TRuleMenuState;
+        QTest::newRow("first start") << S{} << QList<int>{4, 5, 7, 1};
+        QTest::newRow("oldest wins over newest") << With(S{}, &S::KeepOldest, true) << QList<int>{3, 5, 7, 1};
+        QTest::newRow("longest path wins over shortest")
+            << With(S{}, &S::KeepLongestPath, true) << QList<int>{4, 6, 7, 1};
+        QTest::newRow("shortest name wins over longest")
+            << With(S{}, &S::KeepLongestName, true) << QList<int>{4, 5, 7, 1};
+        QTest::newRow("first wins over last") << With(S{}, &S::KeepLast, true) << QList<int>{4, 5, 7, 1};
+        QTest::newRow("other item of every pair")
+            << Only({&S::KeepOldest, &S::KeepLongestPath, &S::KeepLongestName, &S::KeepLast})
+            << QList<int>{3, 6, 8, 2};
+        QTest::newRow("filled from the front")
+            << Only({&S::KeepLongestName, &S::KeepLast}) << QList<int>{8, 2, 0, 0};
+        QTest::newRow("nothing checked") << Only({}) << QList<int>{0, 0, 0, 0};
+    }
+    void ruleList()
+    {
+        QFETCH(TRuleMenuState, menu);
+        QFETCH(QList<int>, expected);
+        const TSelectRuleList Rules = BuildRuleList(menu);
+        QCOMPARE(QList<int>(Rules.begin(), Rules.end()), expected);
+    }
+
+    void menuClick_data()
+    {
+        QTest::addColumn<TRuleMenuState>("toggled"); // menu after the item toggled its mark
+        QTest::addColumn<int>("item");
+        QTest::addColumn<TRuleMenuState>("expected");
+        QTest::addColumn<bool>("startRun");
+        using S = TRuleMenuState;
+        QTest::newRow("checking oldest unchecks newest")
+            << With(S{}, &S::KeepOldest, true) << int(KeepOldest)
+            << With(With(S{}, &S::KeepOldest, true), &S::KeepNewest, false) << true;
+        QTest::newRow("checking last unchecks first")
+            << With(S{}, &S::KeepLast, true) << int(KeepLast)
+            << With(With(S{}, &S::KeepLast, true), &S::KeepFirst, false) << true;
+        QTest::newRow("checking longest name, pair already unchecked")
+            << Only({&S::KeepLongestName}) << int(KeepLongestName) << Only({&S::KeepLongestName}) << true;
+        QTest::newRow("unchecking newest starts nothing")
+            << With(S{}, &S::KeepNewest, false) << int(KeepNewest) << With(S{}, &S::KeepNewest, false)
+            << false;
+        QTest::newRow("unchecking leaves its pair checked")
+            << Only({&S::KeepLongestPath}) << int(KeepShortestPath) << Only({&S::KeepLongestPath}) << false;
+    }
+    void menuClick()
+    {
+        QFETCH(TRuleMenuState, toggled);
+        QFETCH(int, item);
+        QFETCH(TRuleMenuState, expected);
+        QFETCH(bool, startRun);
+        const TRuleMenuClick Click = RuleMenuClicked(toggled, TSelectRule(item));
+        QVERIFY(Click.Menu == expected);
+        QCOMPARE(Click.StartRun, startRun);
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<TSelectRuleList>("rules");
+        QTest::addColumn<TMembers>("members");
+        QTest::addColumn<QList<int>>("expected");
+        const TSelectRuleList NewestOnly{KeepNewest, 0, 0, 0};
+
+        QTest::newRow("default: newest of three dates")
+            << DefaultRules << TMembers{M(1, "/a/", "x"), M(3, "/a/", "x"), M(2, "/a/", "x")} << KeepOnly(3, 1);
+        QTest::newRow("default: same date, shorter directory")
+            << DefaultRules << TMembers{M(5, "/long/", "x"), M(5, "/ab/", "x"), M(1, "/a/", "x")}
+            << KeepOnly(3, 1);
+        QTest::newRow("default: same date and path length, shorter name")
+            << DefaultRules << TMembers{M(5, "/ab/", "long.txt"), M(5, "/cd/", "s.txt")} << KeepOnly(2, 1);
+        QTest::newRow("default: everything equal, first in order")
+            << DefaultRules << TMembers{M(5, "/ab/", "x"), M(5, "/cd/", "y"), M(5, "/ef/", "z")}
+            << KeepOnly(3, 0);
+        QTest::newRow("default: earlier marks replaced")
+            << DefaultRules << TMembers{M(1, "/a/", "x"), M(2, "/a/", "x", SelectChecked)} << KeepOnly(2, 1);
+        QTest::newRow("default: one file, checked before")
+            << DefaultRules << TMembers{M(1, "/a/", "x", SelectChecked)} << QList<int>{0};
+        QTest::newRow("empty group") << DefaultRules << TMembers{} << QList<int>{};
+
+        // Each rule alone on one group where the rules keep different members.
+        const TMembers Four{M(20, "/bb/", "nnn"), M(10, "/a", "nnnnn"), M(40, "/cc/", "n"),
+                            M(30, "/dddddd/", "nn")};
+        const int KeptBy[] = {0, 0, 3, 1, 2, 1, 3, 2, 1};
+        for (uint8_t Code = KeepFirst; Code <= KeepLongestName; ++Code)
+            QTest::addRow("rule %d alone", Code)
+                << TSelectRuleList{Code, 0, 0, 0} << Four << KeepOnly(4, KeptBy[Code]);
+
+        QTest::newRow("path length counts a missing trailing separator")
+            << TSelectRuleList{KeepShortestPath, KeepFirst, 0, 0} << TMembers{M(0, "/xy", "a"), M(0, "/z/", "a")}
+            << KeepOnly(2, 1);
+        QTest::newRow("decided group skips later rules")
+            << TSelectRuleList{KeepNewest, KeepShortestName, 0, 0}
+            << TMembers{M(1, "/a/", "s"), M(2, "/a/", "longname")} << KeepOnly(2, 1);
+        QTest::newRow("newest shared by two keeps both")
+            << NewestOnly << TMembers{M(9, "/a/", "a"), M(9, "/b/", "bb"), M(1, "/c/", "c")}
+            << QList<int>{0, 0, 2};
+        QTest::newRow("later rule decides among the tied only")
+            << TSelectRuleList{KeepNewest, KeepLongestName, 0, 0}
+            << TMembers{M(9, "/a/", "aa"), M(1, "/a/", "veryverylong"), M(9, "/a/", "bbb")} << KeepOnly(3, 2);
+        QTest::newRow("last among the tied")
+            << TSelectRuleList{KeepNewest, KeepLast, 0, 0}
+            << TMembers{M(5, "/a/", "x"), M(5, "/a/", "x"), M(1, "/a/", "x")} << KeepOnly(3, 1);
+        QTest::newRow("every rule ties: all tied kept")
+            << TSelectRuleList{KeepNewest, KeepShortestPath, KeepShortestName, 0}
+            << TMembers{M(5, "/ab/", "x"), M(5, "/cd/", "y", SelectChecked), M(4, "/ef/", "z")}
+            << QList<int>{0, 0, 2};
+        QTest::newRow("dates from 2044 on are the newest")
+            << NewestOnly << TMembers{M(DosAge(2050), "/a/", "x"), M(DosAge(2020), "/a/", "x")} << KeepOnly(2, 0);
+        QTest::newRow("dates from 2044 on are not the oldest")
+            << TSelectRuleList{KeepOldest, 0, 0, 0}
+            << TMembers{M(DosAge(2050), "/a/", "x"), M(DosAge(2020), "/a/", "x")} << KeepOnly(2, 1);
+        QTest::newRow("failing rule abandoned, next rule decides")
+            << TSelectRuleList{9, KeepShortestName, 0, 0}
+            << TMembers{M(0, "/a/", "long", SelectChecked), M(0, "/a/", "s", SelectChecked)} << KeepOnly(2, 1);
+        QTest::newRow("failing rule keeps the tie of the rule before")
+            << TSelectRuleList{KeepNewest, 9, KeepLast, 0}
+            << TMembers{M(5, "/a/", "x"), M(5, "/a/", "x"), M(1, "/a/", "x")} << KeepOnly(3, 1);
+    }
+    void selection()
+    {
+        QFETCH(TSelectRuleList, rules);
+        QFETCH(TMembers, members);
+        QFETCH(QList<int>, expected);
+        const std::vector<uint8_t> States = SelectGroupStates(members, rules);
+        QCOMPARE(QList<int>(States.begin(), States.end()), expected);
+    }
+
+    void run_data()
+    {
+        QTest::addColumn<int>("target"); // group index in TwoGroups(), -1 for all
+        QTest::addColumn<TSelectRuleList>("rules");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<QList<int>>("nodes");
+        QTest::addColumn<QList<int>>("states");
+        const QStringList ApplyThenFinish{QStringLiteral("apply"), QStringLiteral("finished")};
+        QTest::newRow("all groups") << -1 << DefaultRules << ApplyThenFinish << QList<int>{0, 1, 2, 3, 4}
+                                    << QList<int>{2, 0, 2, 0, 2};
+        QTest::newRow("one group") << 1 << DefaultRules << ApplyThenFinish << QList<int>{3, 4}
+                                   << QList<int>{0, 2};
+        QTest::newRow("no rules, all groups: every mark cleared")
+            << -1 << TSelectRuleList{} << QStringList{QStringLiteral("clear"), QStringLiteral("finished")}
+            << QList<int>{} << QList<int>{};
+        QTest::newRow("no rules, one group: only its marks cleared")
+            << 0 << TSelectRuleList{} << ApplyThenFinish << QList<int>{0, 1, 2} << QList<int>{0, 0, 0};
+    }
+    void run()
+    {
+        QFETCH(int, target);
+        QFETCH(TSelectRuleList, rules);
+        QFETCH(QStringList, notices);
+        QFETCH(QList<int>, nodes);
+        QFETCH(QList<int>, states);
+
+        auto *W = new TSelectThread;
+        W->Groups = TwoGroups();
+        W->TargetGroup = target < 0 ? nullptr : W->Groups[size_t(target)].GroupNode;
+        W->Rules = rules;
+        QStringList Seen;
+        QList<int> SeenNodes, SeenStates;
+        bool OnMainThread = true, FlagsSetDuring = true;
+        const auto Note = [&](const char *What) {
+            Seen << QString::fromLatin1(What);
+            OnMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+            FlagsSetDuring &= ScanStatus.Working && ScanStatus.ThreadWorking;
+        };
+        W->OnClearChecks = [&] { Note("clear"); };
+        W->OnApplyStates = [&](const TNodeStates &List) {
+            Note("apply");
+            for (const TNodeState &S : List) {
+                SeenNodes << NodeIndex(S.Node);
+                SeenStates << S.State;
+            }
+        };
+        W->OnSelectFinished = [&] { Note("finished"); };
+
+        QSignalSpy Gone(W, &QObject::destroyed);
+        W->Start();
+        QVERIFY(Gone.wait());
+        QCOMPARE(Seen, notices);
+        QCOMPARE(SeenNodes, nodes);
+        QCOMPARE(SeenStates, states);
+        QVERIFY(OnMainThread);
+        QVERIFY(FlagsSetDuring);
+        QVERIFY(!ScanStatus.Working);
+        QVERIFY(!ScanStatus.ThreadWorking);
+    }
+
+    void unassignedNoticesSkipped_data()
+    {
+        QTest::addColumn<TSelectRuleList>("rules");
+        QTest::newRow("no apply notice") << DefaultRules;
+        QTest::newRow("no clear notice") << TSelectRuleList{};
+    }
+    void unassignedNoticesSkipped()
+    {
+        QFETCH(TSelectRuleList, rules);
+        auto *W = new TSelectThread;
+        W->Groups = TwoGroups();
+        W->Rules = rules;
+        int Finished = 0;
+        W->OnSelectFinished = [&Finished] { ++Finished; };
+        QSignalSpy Gone(W, &QObject::destroyed);
+        W->Start();
+        QVERIFY(Gone.wait());
+        QCOMPARE(Finished, 1);
+        QVERIFY(!ScanStatus.Working);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSelectThread)
+#include "tst_selectthread.moc"
