@@ -1,0 +1,163 @@
+#include "clResultsItemModel.h"
+
+#include "clCheckMarks.h"
+#include "clSortResults.h"
+#include "utsMessages.h"
+#include "utsResultTexts.h"
+
+TResultsItemModel::TResultsItemModel(TResultsModel &Model, QObject *Parent)
+    : QAbstractItemModel(Parent), FModel(Model)
+{
+    FModel.AddObserver(this);
+}
+
+TResultsItemModel::~TResultsItemModel()
+{
+    FModel.RemoveObserver(this);
+}
+
+TResultNode *TResultsItemModel::NodeOf(const QModelIndex &Index)
+{
+    return Index.isValid() ? static_cast<TResultNode *>(Index.internalPointer()) : nullptr;
+}
+
+QModelIndex TResultsItemModel::IndexOf(TResultNode *Node, int Column) const
+{
+    return Node ? createIndex(FModel.RowOf(Node), Column, Node) : QModelIndex();
+}
+
+QModelIndex TResultsItemModel::index(int Row, int Column, const QModelIndex &Parent) const
+{
+    if (Row < 0 || Column < 0 || Column >= rcColumnCount || Parent.column() > 0)
+        return QModelIndex();
+    const TResultNode *parent = NodeOf(Parent);
+    const TNodeList &list = parent ? parent->Children : FModel.Groups();
+    if (size_t(Row) >= list.size())
+        return QModelIndex();
+    return createIndex(Row, Column, list[size_t(Row)].get());
+}
+
+QModelIndex TResultsItemModel::parent(const QModelIndex &Child) const
+{
+    const TResultNode *node = NodeOf(Child);
+    return node ? IndexOf(node->Parent) : QModelIndex();
+}
+
+int TResultsItemModel::rowCount(const QModelIndex &Parent) const
+{
+    if (Parent.column() > 0)
+        return 0;
+    const TResultNode *node = NodeOf(Parent);
+    return node ? node->ChildCount() : FModel.GroupCount();
+}
+
+int TResultsItemModel::columnCount(const QModelIndex &) const
+{
+    return rcColumnCount;
+}
+
+QVariant TResultsItemModel::data(const QModelIndex &Index, int Role) const
+{
+    TResultNode *node = NodeOf(Index);
+    if (!node)
+        return QVariant();
+    switch (Role) {
+    case Qt::DisplayRole:
+        return ResultCellText(*node, Index.column());
+    case Qt::ToolTipRole:
+        return ResultHintText(*node);
+    case Qt::CheckStateRole:
+        if (Index.column() == rcName && node->NodeKind == nkFile)
+            return int(node->Checked ? Qt::Checked : Qt::Unchecked);
+        return QVariant();
+    case NodeRole:
+        return QVariant::fromValue(node);
+    case ExpandedRole:
+        return node->NodeKind == nkGroup ? QVariant(node->Expanded) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TResultsItemModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
+{
+    TResultNode *node = NodeOf(Index);
+    if (!node)
+        return false;
+    if (Role == Qt::CheckStateRole && Index.column() == rcName && node->NodeKind == nkFile) {
+        UserSetCheck(FModel, node, Value.toInt() == Qt::Checked, FProtectLast);
+        return true;
+    }
+    if (Role == ExpandedRole && node->NodeKind == nkGroup) {
+        FModel.SetExpanded(node, Value.toBool());
+        return true;
+    }
+    return false;
+}
+
+Qt::ItemFlags TResultsItemModel::flags(const QModelIndex &Index) const
+{
+    const TResultNode *node = NodeOf(Index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->NodeKind == nkFile) {
+        flags |= Qt::ItemNeverHasChildren;
+        if (Index.column() == rcName)
+            flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+QVariant TResultsItemModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole)
+        return QVariant();
+    switch (Section) {
+    case rcName: return GetMessage(QStringLiteral("CONST_FileName"));
+    case rcSize: return GetMessage(QStringLiteral("CONST_FileSize"));
+    case rcType: return QStringLiteral("Type");
+    case rcDate: return GetMessage(QStringLiteral("CONST_FileDateModified"));
+    case rcPath: return GetMessage(QStringLiteral("CONST_Folder"));
+    default: return QVariant();
+    }
+}
+
+void TResultsItemModel::ResultsAboutToReset()
+{
+    beginResetModel();
+}
+
+void TResultsItemModel::ResultsReset()
+{
+    endResetModel();
+}
+
+void TResultsItemModel::RowsAboutToBeRemoved(TResultNode *Parent, int First, int Last)
+{
+    beginRemoveRows(IndexOf(Parent), First, Last);
+}
+
+void TResultsItemModel::RowsRemoved(TResultNode *, int, int)
+{
+    endRemoveRows();
+}
+
+void TResultsItemModel::DataChanged(TResultNode *Node)
+{
+    if (Node) {
+        emit dataChanged(IndexOf(Node, 0), IndexOf(Node, rcColumnCount - 1));
+        return;
+    }
+    // Marks or flags changed in a bulk update: every row may differ.
+    const int groups = FModel.GroupCount();
+    if (groups == 0)
+        return;
+    emit dataChanged(index(0, 0), index(groups - 1, rcColumnCount - 1));
+    for (const auto &group : FModel.Groups()) {
+        if (group->Children.empty())
+            continue;
+        const QModelIndex parent = IndexOf(group.get());
+        emit dataChanged(index(0, 0, parent), index(group->ChildCount() - 1, rcColumnCount - 1, parent));
+    }
+}

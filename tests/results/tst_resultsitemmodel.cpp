@@ -1,0 +1,126 @@
+#include "clCheckMarks.h"
+#include "clHideEntries.h"
+#include "clResultsItemModel.h"
+#include "clSortResults.h"
+
+#include <QAbstractItemModelTester>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Groups split by '|', each "size:name,name*" where '*' marks a checked file.
+static void Fill(TResultsModel &Model, const QString &Layout)
+{
+    TResultsUpdate scope(Model);
+    for (const QString &group : Layout.split(u'|', Qt::SkipEmptyParts)) {
+        const qsizetype colon = group.indexOf(u':');
+        const int64_t size = group.left(colon).toLongLong();
+        TResultNode *node = Model.AddGroup(size);
+        for (QString name : group.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
+            const bool checked = name.endsWith(u'*');
+            if (checked)
+                name.chop(1);
+            auto record = std::make_unique<TFileData>();
+            record->kind = fkDuplicate;
+            record->Name = name;
+            record->Dir = QStringLiteral("/data/");
+            record->Size = size;
+            Model.AddFile(node, std::move(record), checked, false);
+        }
+    }
+}
+
+class TestResultsItemModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void followsEveryChange();
+    void cellsAndRoles();
+    void userCheckGoesThroughTheGuard_data();
+    void userCheckGoesThroughTheGuard();
+};
+
+void TestResultsItemModel::initTestCase()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+}
+
+void TestResultsItemModel::followsEveryChange()
+{
+    TResultsModel model;
+    TResultsItemModel items(model);
+    QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Fill(model, QStringLiteral("100:c,a*,b|300:x|200:|50:p,q"));
+    QCOMPARE(items.rowCount(), 4);
+    SortResults(model, rcSize, sdDescending);
+    SortResults(model, rcName, sdAscending);
+    QSignalSpy removed(&items, &QAbstractItemModel::rowsRemoved);
+    // Groups now: 300: x | 200: none | 100: a, b, c | 50: p, q
+    HideFile(model, model.Group(2)->Child(1));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).value<QModelIndex>(), items.index(2, 0));
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    HideGroup(model, model.Group(0));
+    QCOMPARE(removed.count(), 2);
+    UserSetCheck(model, model.Group(1)->Child(1), true, true);
+    UncheckAll(model);
+    ExpandAll(model);
+    PruneSmallGroups(model);
+    QCOMPARE(items.rowCount(), 2);
+    model.Clear();
+    QCOMPARE(items.rowCount(), 0);
+    QVERIFY(!QTest::currentTestFailed());
+}
+
+void TestResultsItemModel::cellsAndRoles()
+{
+    TResultsModel model;
+    Fill(model, QStringLiteral("2048:a.txt*,b.txt"));
+    TResultsItemModel items(model);
+    const QModelIndex group = items.index(0, 0);
+    const QModelIndex file = items.index(0, 0, group);
+    QCOMPARE(items.data(group).toString(), QStringLiteral("2 Files (2 KB each), total group size: 4 KB"));
+    QCOMPARE(items.data(items.index(0, 2, group)).toString(), QStringLiteral(".txt"));
+    QCOMPARE(items.data(items.index(0, 4, group)).toString(), QStringLiteral("/data/"));
+    QCOMPARE(items.data(items.index(0, 1)).toString(), QString());
+    QCOMPARE(items.data(file, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(!items.data(group, Qt::CheckStateRole).isValid());
+    QVERIFY(items.flags(file).testFlag(Qt::ItemIsUserCheckable));
+    QVERIFY(!items.flags(group).testFlag(Qt::ItemIsUserCheckable));
+    QCOMPARE(items.data(file, TResultsItemModel::NodeRole).value<TResultNode *>(), model.Group(0)->Child(0));
+    QCOMPARE(items.parent(file), group);
+    QCOMPARE(items.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date modified"));
+    QVERIFY(items.setData(group, true, TResultsItemModel::ExpandedRole));
+    QVERIFY(model.Group(0)->Expanded);
+}
+
+void TestResultsItemModel::userCheckGoesThroughTheGuard_data()
+{
+    QTest::addColumn<bool>("protect");
+    QTest::addColumn<bool>("firstChecked");
+    QTest::addColumn<bool>("secondChecked");
+    QTest::newRow("protect moves the mark on") << true << false << true;
+    QTest::newRow("protect off checks all") << false << true << true;
+}
+
+void TestResultsItemModel::userCheckGoesThroughTheGuard()
+{
+    QFETCH(bool, protect);
+    QFETCH(bool, firstChecked);
+    QFETCH(bool, secondChecked);
+    TResultsModel model;
+    Fill(model, QStringLiteral("10:a*,b"));
+    TResultsItemModel items(model);
+    items.SetProtectLast(protect);
+    QSignalSpy changed(&items, &QAbstractItemModel::dataChanged);
+    const QModelIndex second = items.index(1, 0, items.index(0, 0));
+    QVERIFY(items.setData(second, int(Qt::Checked), Qt::CheckStateRole));
+    QCOMPARE(model.Group(0)->Child(0)->Checked, firstChecked);
+    QCOMPARE(model.Group(0)->Child(1)->Checked, secondChecked);
+    QCOMPARE(changed.count(), protect ? 2 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestResultsItemModel)
+#include "tst_resultsitemmodel.moc"
