@@ -1,6 +1,8 @@
 #include "fPaxmere.h"
 
+#include "clResultsItemModel.h"
 #include "fAbout.h"
+#include "wAutoSelect.h"
 #include "fHelpWindow.h"
 #include "plShell.h"
 #include "utsCommonFuncs.h"
@@ -14,6 +16,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -46,6 +50,21 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FPages->addTab(FResultsPage, QStringLiteral("Results"));
     setCentralWidget(FPages);
     connect(FResultsPage->NewSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::ShowSearchPage);
+
+    FItemModel = new TResultsItemModel(FResults, this);
+    FResultsPage->SetModel(FItemModel);
+    QHeaderView *Header = FResultsPage->ListView()->header();
+    connect(Header, &QHeaderView::sectionClicked, this, [this, Header](int Column) {
+        FSort.HeaderClick(FResults, Column);
+        Header->setSortIndicatorShown(true);
+        Header->setSortIndicator(FSort.Column(),
+                                 FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    FAutoSelect = new TAutoSelect(FResults, *FResultsPage->RuleMenu(), this);
+    connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
+    // Commands that change the results wait while a selection runs.
+    connect(FAutoSelect, &TAutoSelect::RunningChanged, this,
+            [this](bool Running) { FResultsPage->AutoSelectButton()->setEnabled(!Running); });
 
     BuildMenus();
     BuildTreeMenu();
@@ -190,14 +209,18 @@ bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
+void TPaxmereForm::StartAutoSelect(TResultNode *Group) { FAutoSelect->Start(Group); }
+
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
 
 void TPaxmereForm::ShowResultsPage() { FPages->setCurrentWidget(FResultsPage); }
 
 void TPaxmereForm::ShowSettingsDialog()
 {
-    if (FSettings)
+    if (FSettings) {
         FSettings->exec();
+        FItemModel->SetProtectLast(FSettings->ProtectLastFile());
+    }
 }
 
 void TPaxmereForm::ShowAboutWindow()
@@ -251,6 +274,7 @@ void TPaxmereForm::FirstActivation()
         FSettings->RestoreSettings();
         FSettings->ApplyStartupBackupDir();
         FKeepFilePath = FSettings->KeepFilePath();
+        FItemModel->SetProtectLast(FSettings->ProtectLastFile());
     }
     FPages->tabBar()->hide();
     ShowSearchPage();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clResultsModel.h"
+#include "clSortResults.h"
 #include "fSettings.h"
 
 #include <QMainWindow>
@@ -13,6 +15,8 @@ class QMenu;
 class QTabWidget;
 class SettingsStore;
 class TAboutForm;
+class TAutoSelect;
+class TResultsItemModel;
 class TDialogs;
 class TFormStorage;
 class TResultsPage;
@@ -49,6 +53,12 @@ public:
     void OpenHelp();
     void OpenUpdatePage();
 
+    // Auto selection over all groups (Group null) or one group.
+    void StartAutoSelect(TResultNode *Group);
+    TAutoSelect *AutoSelect() const { return FAutoSelect; }
+
+    TResultsModel &Results() { return FResults; }
+    TResultsPage *ResultsPage() const { return FResultsPage; }
     QTabWidget *PageControl() const { return FPages; }
     QMenu *ScanTreeMenu() const { return FTreeMenu; }
     QString DocumentsPath() const { return FDocumentsPath; }
@@ -66,6 +76,10 @@ private:
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
                        const std::function<void()> &Handler);
 
+    TResultsModel FResults;
+    TResultsItemModel *FItemModel = nullptr;
+    TResultsSortState FSort;
+    TAutoSelect *FAutoSelect = nullptr;
     QTabWidget *FPages = nullptr;
     TSearchPage *FSearchPage = nullptr;
     TResultsPage *FResultsPage = nullptr;

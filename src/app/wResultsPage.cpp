@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -18,16 +17,10 @@ TResultsPage::TResultsPage(QWidget *Parent)
 {
     FListView = new QTreeView(this);
     FListView->setObjectName(QStringLiteral("ListView"));
-    auto *Columns = new QStandardItemModel(0, 5, FListView);
-    Columns->setHorizontalHeaderLabels({GetMessage(QStringLiteral("CONST_FileName")),
-                                        GetMessage(QStringLiteral("CONST_FileSize")), QStringLiteral("Type"),
-                                        GetMessage(QStringLiteral("CONST_FileDateModified")),
-                                        GetMessage(QStringLiteral("CONST_Folder"))});
-    FListView->setModel(Columns);
-    const int Widths[] = {310, 75, 65, 150, 266};
-    for (int C = 0; C < 5; ++C)
-        FListView->setColumnWidth(C, Widths[C]);
     FListView->header()->setStretchLastSection(true);
+    FListView->header()->setSectionsClickable(true);
+    FListView->header()->setSectionsMovable(true);
+    FListView->setUniformRowHeights(true);
     FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
@@ -37,13 +30,12 @@ TResultsPage::TResultsPage(QWidget *Parent)
     Tips->setMinimumHeight(48);
     Tips->setFrameShape(QFrame::StyledPanel);
 
-    auto *AutoSelect = new QToolButton(this);
+    auto *AutoSelect = FAutoSelect = new QToolButton(this);
     AutoSelect->setObjectName(QStringLiteral("ButtonAutoSelect"));
     AutoSelect->setText(QStringLiteral("Auto Select"));
     AutoSelect->setPopupMode(QToolButton::MenuButtonPopup);
     FRuleMenu = BuildRuleMenu();
     AutoSelect->setMenu(FRuleMenu);
-    AutoSelect->setEnabled(false); // enabled once results can be selected automatically
 
     auto *Delete = new QToolButton(this);
     Delete->setObjectName(QStringLiteral("JvArrowButton2"));
@@ -70,6 +62,34 @@ TResultsPage::TResultsPage(QWidget *Parent)
     V->addWidget(FListView, 1);
     V->addWidget(Tips);
     V->addLayout(Bar);
+}
+
+void TResultsPage::SetModel(QAbstractItemModel *Model)
+{
+    FListView->setModel(Model);
+    const int Widths[] = {310, 75, 65, 150, 266};
+    for (int C = 0; C < 5; ++C)
+        FListView->setColumnWidth(C, Widths[C]);
+    connect(Model, &QAbstractItemModel::modelReset, this, [this] { SyncGroupRows(0, -1); });
+    connect(Model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &First, const QModelIndex &Last) {
+        if (!First.parent().isValid())
+            SyncGroupRows(First.row(), Last.row());
+    });
+    SyncGroupRows(0, -1);
+}
+
+// Group rows (First to Last, -1 for the last one) show their header line across all columns
+// and follow the model's expansion.
+void TResultsPage::SyncGroupRows(int First, int Last)
+{
+    QAbstractItemModel *M = FListView->model();
+    if (Last < 0)
+        Last = M->rowCount() - 1;
+    for (int Row = First; Row <= Last; ++Row) {
+        const QModelIndex Group = M->index(Row, 0);
+        FListView->setFirstColumnSpanned(Row, QModelIndex(), true);
+        FListView->setExpanded(Group, M->data(Group, Qt::UserRole + 1).toBool());
+    }
 }
 
 QMenu *TResultsPage::BuildRuleMenu()

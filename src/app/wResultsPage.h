@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractItemModel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -15,14 +16,19 @@ class TResultsPage : public QWidget
 public:
     explicit TResultsPage(QWidget *Parent = nullptr);
 
+    // Shows the results through Model (five columns).
+    void SetModel(QAbstractItemModel *Model);
     QTreeView *ListView() const { return FListView; }
+    QToolButton *AutoSelectButton() const { return FAutoSelect; }
     QMenu *RuleMenu() const { return FRuleMenu; }
     QPushButton *NewSearchButton() const { return FNewSearch; }
 
 private:
     QMenu *BuildRuleMenu();
+    void SyncGroupRows(int First, int Last);
 
     QTreeView *FListView = nullptr;
     QMenu *FRuleMenu = nullptr;
+    QToolButton *FAutoSelect = nullptr;
     QPushButton *FNewSearch = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "ConfigHome.h"
 #include "fHelpWindow.h"
 #include "fPaxmere.h"
+#include "wAutoSelect.h"
 #include "wProgram.h"
+#include "wResultsPage.h"
 #include "utsUpdateAddress.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 // The main window: pages and navigation, the commands of its menus, help and web pages.
 class TestMainWindow : public QObject
@@ -91,6 +94,43 @@ private slots:
         QVERIFY(Cancelled);
         QVERIFY(W.Form.isEnabled());
         QVERIFY(!W.Progress.isVisible());
+    }
+
+    // The "Auto Select" button marks every copy but the one the rules keep; checking a rule
+    // item unchecks its pair and runs again.
+    void autoSelect()
+    {
+        TProgramWindows W;
+        TResultsModel &R = W.Form.Results();
+        for (int G = 0; G < 2; ++G) {
+            TResultNode *Group = R.AddGroup(100);
+            for (int F = 0; F < 3; ++F) {
+                auto Rec = std::make_unique<TFileData>();
+                Rec->kind = fkDuplicate;
+                Rec->gID = G;
+                Rec->Size = 100;
+                Rec->Name = QStringLiteral("f%1.txt").arg(F);
+                Rec->Dir = QStringLiteral("/data/g%1/").arg(G);
+                Rec->Age = (44 << 25) | (1 << 21) | ((F == 1 ? 20 : 10) << 16); // the second file is newest
+                R.AddFile(Group, std::move(Rec), false, true);
+            }
+        }
+        auto Marks = [&R] {
+            QList<bool> M;
+            for (const auto &G : R.Groups())
+                for (const auto &F : G->Children)
+                    M << F->Checked;
+            return M;
+        };
+        W.Form.ResultsPage()->AutoSelectButton()->click();
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QCOMPARE(Marks(), (QList<bool>{true, false, true, true, false, true}));
+        QCOMPARE(ScanStatus.Status.load(), psIdle);
+
+        Action(*W.Form.ResultsPage(), "OPT_MenuItem_SmartSelectionOptions_KeepOldest")->trigger();
+        QVERIFY(!Action(*W.Form.ResultsPage(), "OPT_MenuItem_SmartSelectionOptions_KeepNewest")->isChecked());
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QCOMPARE(Marks(), (QList<bool>{false, true, true, false, true, true}));
     }
 
     void startsOnSearchPage()
