@@ -2,7 +2,10 @@
 
 #include "clResultsItemModel.h"
 #include "fAbout.h"
+#include "clCheckMarks.h"
+#include "clHideEntries.h"
 #include "wAutoSelect.h"
+#include "wResultsMenu.h"
 #include "fHelpWindow.h"
 #include "plShell.h"
 #include "utsCommonFuncs.h"
@@ -55,6 +58,8 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FResultsPage->SetModel(FItemModel);
     QHeaderView *Header = FResultsPage->ListView()->header();
     connect(Header, &QHeaderView::sectionClicked, this, [this, Header](int Column) {
+        if (FAutoSelect->Running())
+            return; // the selection works on the order it started with
         FSort.HeaderClick(FResults, Column);
         Header->setSortIndicatorShown(true);
         Header->setSortIndicator(FSort.Column(),
@@ -62,9 +67,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     });
     FAutoSelect = new TAutoSelect(FResults, *FResultsPage->RuleMenu(), this);
     connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
-    // Commands that change the results wait while a selection runs.
-    connect(FAutoSelect, &TAutoSelect::RunningChanged, this,
-            [this](bool Running) { FResultsPage->AutoSelectButton()->setEnabled(!Running); });
+    BuildResultsMenu();
 
     BuildMenus();
     BuildTreeMenu();
@@ -210,6 +213,69 @@ bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
 }
 
 void TPaxmereForm::StartAutoSelect(TResultNode *Group) { FAutoSelect->Start(Group); }
+
+TResultNode *TPaxmereForm::FocusedNode() const
+{
+    return FItemModel->NodeOf(FResultsPage->ListView()->currentIndex());
+}
+
+void TPaxmereForm::BuildResultsMenu()
+{
+    FResultsMenu = new TResultsMenu(this);
+    auto On = [this](const char *Name, const std::function<void()> &Handler) {
+        QAction *A = FResultsMenu->Item(Name);
+        if (Handler)
+            connect(A, &QAction::triggered, this, Handler);
+        else
+            A->setEnabled(false); // its command is not part of this build yet
+    };
+    On("PAutoSelect", [this] { StartAutoSelect(nullptr); });
+    On("PExpandAll", [this] { ExpandAll(FResults); });
+    On("PCollapseAll", [this] { CollapseAll(FResults); });
+    On("PUnselectAll", [this] { UncheckAll(FResults); });
+    for (const char *Later : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "POpenFile", "POpenFileLocation", "PDelete",
+                              "PProperties", "DeleteCheckedinSelectedGroup1"})
+        On(Later, {});
+    On("PHideFile", [this] { HideFile(FResults, FocusedNode()); });
+    On("PAutoSelectGroup", [this] {
+        if (TResultNode *Group = FocusedGroup(FocusedNode()))
+            StartAutoSelect(Group);
+    });
+    On("PUnselectGroup", [this] { UncheckGroup(FResults, FocusedNode()); });
+    On("PHideGroup", [this] { HideGroup(FResults, FocusedNode()); });
+    connect(FResultsMenu->Item("Menu_ProtectlastfileinGroup"), &QAction::triggered, this, [this](bool Checked) {
+        if (FSettings)
+            FSettings->SetProtectLastFile(Checked);
+        FItemModel->SetProtectLast(Checked);
+    });
+    connect(FResultsMenu->Item("HideGroupswithonefileleft"), &QAction::triggered, this, [this](bool Checked) {
+        FAutoHide = Checked;
+        AutoHideSmallGroups(FResults, Checked);
+    });
+    On("PNewSearch", [this] { ShowSearchPage(); });
+
+    QTreeView *View = FResultsPage->ListView();
+    for (QAction *A : FResultsMenu->actions())
+        A->setShortcutContext(Qt::WidgetShortcut);
+    View->addActions(FResultsMenu->actions());
+    View->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(View, &QTreeView::customContextMenuRequested, this, [this, View](const QPoint &Pos) {
+        const QModelIndex Index = View->indexAt(Pos);
+        if (Index.isValid())
+            View->setCurrentIndex(Index);
+        TResultNode *Node = FocusedNode();
+        FResultsMenu->Prepare(Node && Node->NodeKind != nkGroup, Node != nullptr,
+                              FSettings ? FSettings->ProtectLastFile() : true, FAutoHide);
+        FResultsMenu->popup(View->viewport()->mapToGlobal(Pos));
+    });
+    // Commands that change the results wait while a selection runs.
+    connect(FAutoSelect, &TAutoSelect::RunningChanged, this, [this](bool Running) {
+        FResultsPage->AutoSelectButton()->setEnabled(!Running);
+        for (const char *Name : {"PAutoSelect", "PUnselectAll", "PHideFile", "PAutoSelectGroup", "PUnselectGroup",
+                                 "PHideGroup", "HideGroupswithonefileleft"})
+            FResultsMenu->Item(Name)->setEnabled(!Running);
+    });
+}
 
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
 

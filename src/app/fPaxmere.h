@@ -17,6 +17,7 @@ class SettingsStore;
 class TAboutForm;
 class TAutoSelect;
 class TResultsItemModel;
+class TResultsMenu;
 class TDialogs;
 class TFormStorage;
 class TResultsPage;
@@ -58,6 +59,9 @@ public:
     TAutoSelect *AutoSelect() const { return FAutoSelect; }
 
     TResultsModel &Results() { return FResults; }
+    TResultsMenu *ResultsMenu() const { return FResultsMenu; }
+    // The node of the results tree's current row, or none.
+    TResultNode *FocusedNode() const;
     TResultsPage *ResultsPage() const { return FResultsPage; }
     QTabWidget *PageControl() const { return FPages; }
     QMenu *ScanTreeMenu() const { return FTreeMenu; }
@@ -71,6 +75,7 @@ protected:
 private:
     void BuildMenus();
     void BuildTreeMenu();
+    void BuildResultsMenu();
     void FirstShow();
     void FirstActivation();
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
@@ -80,6 +85,8 @@ private:
     TResultsItemModel *FItemModel = nullptr;
     TResultsSortState FSort;
     TAutoSelect *FAutoSelect = nullptr;
+    TResultsMenu *FResultsMenu = nullptr;
+    bool FAutoHide = false; // prune groups left with one file or none, this run only
     QTabWidget *FPages = nullptr;
     TSearchPage *FSearchPage = nullptr;
     TResultsPage *FResultsPage = nullptr;

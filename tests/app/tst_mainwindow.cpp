@@ -3,6 +3,7 @@
 #include "fPaxmere.h"
 #include "wAutoSelect.h"
 #include "wProgram.h"
+#include "wResultsMenu.h"
 #include "wResultsPage.h"
 #include "utsUpdateAddress.h"
 
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 // The main window: pages and navigation, the commands of its menus, help and web pages.
 class TestMainWindow : public QObject
@@ -98,10 +100,9 @@ private slots:
 
     // The "Auto Select" button marks every copy but the one the rules keep; checking a rule
     // item unchecks its pair and runs again.
-    void autoSelect()
+    // Two groups of three files of 100 bytes; the second file of each is the newest.
+    static void FillResults(TResultsModel &R)
     {
-        TProgramWindows W;
-        TResultsModel &R = W.Form.Results();
         for (int G = 0; G < 2; ++G) {
             TResultNode *Group = R.AddGroup(100);
             for (int F = 0; F < 3; ++F) {
@@ -111,10 +112,64 @@ private slots:
                 Rec->Size = 100;
                 Rec->Name = QStringLiteral("f%1.txt").arg(F);
                 Rec->Dir = QStringLiteral("/data/g%1/").arg(G);
-                Rec->Age = (44 << 25) | (1 << 21) | ((F == 1 ? 20 : 10) << 16); // the second file is newest
+                Rec->Age = (44 << 25) | (1 << 21) | ((F == 1 ? 20 : 10) << 16);
                 R.AddFile(Group, std::move(Rec), false, true);
             }
         }
+    }
+
+    // The context menu's submenus follow the focused row; its commands act on it.
+    void resultsMenu_data()
+    {
+        QTest::addColumn<int>("group"); // -1: nothing focused
+        QTest::addColumn<int>("file");  // -1: the group row itself
+        QTest::addColumn<bool>("fileOptions");
+        QTest::addColumn<bool>("groupOptions");
+        QTest::newRow("nothing focused") << -1 << -1 << false << false;
+        QTest::newRow("group row") << 0 << -1 << false << true;
+        QTest::newRow("file row") << 1 << 2 << true << true;
+    }
+    void resultsMenu()
+    {
+        QFETCH(int, group);
+        QFETCH(int, file);
+        QFETCH(bool, fileOptions);
+        QFETCH(bool, groupOptions);
+        TProgramWindows W;
+        FillResults(W.Form.Results());
+        QTreeView *View = W.Form.ResultsPage()->ListView();
+        QModelIndex Index;
+        if (group >= 0) {
+            Index = View->model()->index(group, 0);
+            if (file >= 0)
+                Index = View->model()->index(file, 0, Index);
+        }
+        View->setCurrentIndex(Index);
+        emit View->customContextMenuRequested(QPoint(-10, -10)); // outside any row
+        TResultsMenu *M = W.Form.ResultsMenu();
+        QCOMPARE(M->FileOptions()->isEnabled(), fileOptions);
+        QCOMPARE(M->GroupOptions()->isEnabled(), groupOptions);
+        M->close();
+        if (!fileOptions)
+            return;
+        ScanStatus.FilesFound = 6;
+        M->Item("PHideFile")->trigger();
+        QCOMPARE(W.Form.Results().Group(1)->ChildCount(), 2);
+        QCOMPARE(ScanStatus.FilesFound, 5);
+        M->Item("Menu_ProtectlastfileinGroup")->trigger(); // was on
+        QVERIFY(!W.Settings.ProtectLastFile());
+        M->Item("HideGroupswithonefileleft")->trigger();
+        QCOMPARE(W.Form.Results().GroupCount(), 2); // both still have two files or more
+        View->setCurrentIndex(View->model()->index(0, 0, View->model()->index(1, 0)));
+        M->Item("PHideFile")->trigger();
+        QCOMPARE(W.Form.Results().GroupCount(), 2); // hiding a file prunes nothing by itself
+    }
+
+    void autoSelect()
+    {
+        TProgramWindows W;
+        TResultsModel &R = W.Form.Results();
+        FillResults(R);
         auto Marks = [&R] {
             QList<bool> M;
             for (const auto &G : R.Groups())
