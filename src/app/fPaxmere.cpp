@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
@@ -76,6 +77,9 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
 TPaxmereForm::~TPaxmereForm()
 {
+    // A running selection still writes into the results through this thread's events.
+    while (FAutoSelect->Running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!FMainSaved)
         FStorage->Save();
 }

@@ -165,6 +165,22 @@ private slots:
         QCOMPARE(W.Form.Results().GroupCount(), 2); // hiding a file prunes nothing by itself
     }
 
+    // With no results and nothing focused every command of the menu is harmless; closing
+    // the program while a selection runs waits for it.
+    void commandsOnEmptyResults()
+    {
+        auto *W = new TProgramWindows;
+        for (QAction *A : W->Form.ResultsMenu()->findChildren<QAction *>())
+            if (A->isEnabled() && A->objectName() != QLatin1String("PNewSearch"))
+                A->trigger();
+        QCOMPARE(W->Form.Results().GroupCount(), 0);
+        FillResults(W->Form.Results());
+        W->Form.StartAutoSelect(nullptr);
+        QVERIFY(!W->Form.ResultsMenu()->Item("PHideGroup")->isEnabled());
+        delete W;
+        QCOMPARE(ScanStatus.Status.load(), psIdle);
+    }
+
     void autoSelect()
     {
         TProgramWindows W;
