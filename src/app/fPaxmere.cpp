@@ -14,6 +14,7 @@
 #include "utsUpdateAddress.h"
 #include "wFormStorage.h"
 #include "wResultsPage.h"
+#include "wTipsPanel.h"
 #include "wSearchPage.h"
 
 #include <QAction>
@@ -240,13 +241,19 @@ void TPaxmereForm::BuildResultsMenu()
     for (const char *Later : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "POpenFile", "POpenFileLocation", "PDelete",
                               "PProperties", "DeleteCheckedinSelectedGroup1"})
         On(Later, {});
-    On("PHideFile", [this] { HideFile(FResults, FocusedNode()); });
+    On("PHideFile", [this] {
+        HideFile(FResults, FocusedNode());
+        FResultsPage->Tips()->RefreshSummary();
+    });
     On("PAutoSelectGroup", [this] {
         if (TResultNode *Group = FocusedGroup(FocusedNode()))
             StartAutoSelect(Group);
     });
     On("PUnselectGroup", [this] { UncheckGroup(FResults, FocusedNode()); });
-    On("PHideGroup", [this] { HideGroup(FResults, FocusedNode()); });
+    On("PHideGroup", [this] {
+        HideGroup(FResults, FocusedNode());
+        FResultsPage->Tips()->RefreshSummary();
+    });
     connect(FResultsMenu->Item("Menu_ProtectlastfileinGroup"), &QAction::triggered, this, [this](bool Checked) {
         if (FSettings)
             FSettings->SetProtectLastFile(Checked);
@@ -255,6 +262,7 @@ void TPaxmereForm::BuildResultsMenu()
     connect(FResultsMenu->Item("HideGroupswithonefileleft"), &QAction::triggered, this, [this](bool Checked) {
         FAutoHide = Checked;
         AutoHideSmallGroups(FResults, Checked);
+        FResultsPage->Tips()->RefreshSummary();
     });
     On("PNewSearch", [this] { ShowSearchPage(); });
 
@@ -349,6 +357,8 @@ void TPaxmereForm::FirstActivation()
     FPages->tabBar()->hide();
     ShowSearchPage();
     FSearchPage->ScanTree()->setFocus(); // the first step of a search
+    FResultsPage->Tips()->SetTipIndex(0);
+    FResultsPage->Tips()->ShowTip();
 }
 
 void TPaxmereForm::closeEvent(QCloseEvent *Event)

@@ -1,6 +1,7 @@
 #include "wResultsPage.h"
 
 #include "utsMessages.h"
+#include "wTipsPanel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,11 +25,7 @@ TResultsPage::TResultsPage(QWidget *Parent)
     FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    auto *Tips = new QLabel(this);
-    Tips->setObjectName(QStringLiteral("TutorialPanel_Result"));
-    Tips->setWordWrap(true);
-    Tips->setMinimumHeight(48);
-    Tips->setFrameShape(QFrame::StyledPanel);
+    auto *Tips = FTips = new TTipsPanel(this);
 
     auto *AutoSelect = FAutoSelect = new QToolButton(this);
     AutoSelect->setObjectName(QStringLiteral("ButtonAutoSelect"));

@@ -7,6 +7,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeView;
+class TTipsPanel;
 
 // The Results page: the results tree, the summary and tips panel, and the button bar with
 // "Auto Select" (and its rule menu), "Delete" and "New Search".
@@ -20,6 +21,7 @@ public:
     void SetModel(QAbstractItemModel *Model);
     QTreeView *ListView() const { return FListView; }
     QToolButton *AutoSelectButton() const { return FAutoSelect; }
+    TTipsPanel *Tips() const { return FTips; }
     QMenu *RuleMenu() const { return FRuleMenu; }
     QPushButton *NewSearchButton() const { return FNewSearch; }
 
@@ -30,5 +32,6 @@ private:
     QTreeView *FListView = nullptr;
     QMenu *FRuleMenu = nullptr;
     QToolButton *FAutoSelect = nullptr;
+    TTipsPanel *FTips = nullptr;
     QPushButton *FNewSearch = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "wProgram.h"
 #include "wResultsMenu.h"
 #include "wResultsPage.h"
+#include "wTipsPanel.h"
 #include "utsUpdateAddress.h"
 
 #include <QAction>
@@ -156,6 +157,7 @@ private slots:
         M->Item("PHideFile")->trigger();
         QCOMPARE(W.Form.Results().Group(1)->ChildCount(), 2);
         QCOMPARE(ScanStatus.FilesFound, 5);
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 5 Duplicates")));
         M->Item("Menu_ProtectlastfileinGroup")->trigger(); // was on
         QVERIFY(!W.Settings.ProtectLastFile());
         M->Item("HideGroupswithonefileleft")->trigger();

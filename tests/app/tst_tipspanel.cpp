@@ -1,0 +1,200 @@
+#include "srTypes.h"
+#include "wTipsPanel.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <mutex>
+
+// The summary and tips panel under the results tree.
+class TestTipsPanel : public QObject
+{
+    Q_OBJECT
+
+    static void SetCounters(qint32 Files, qint64 Size)
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound = Files;
+        ScanStatus.DuplicateSize = Size;
+    }
+
+    static QStringList BoldParts(const TTipsPanel &P)
+    {
+        QStringList Parts;
+        const auto *Doc = P.findChild<QTextEdit *>()->document();
+        for (QTextBlock B = Doc->begin(); B.isValid(); B = B.next())
+            for (auto It = B.begin(); !It.atEnd(); ++It)
+                if (It.fragment().charFormat().fontWeight() >= QFont::Bold)
+                    Parts << It.fragment().text();
+        return Parts;
+    }
+
+    // The panel sits inside a window, as on the results page.
+    struct THost
+    {
+        QWidget Window;
+        TTipsPanel *P = new TTipsPanel(&Window);
+        THost()
+        {
+            Window.resize(600, 100);
+            Window.show();
+        }
+    };
+
+    static QString Summary(const QString &Count, const QString &Size)
+    {
+        return QStringLiteral("Found ") + Count + QStringLiteral(" Duplicates ( ") + Size
+               + QStringLiteral(" ). Each group represents copies of one file.\nYou can now select and delete "
+                                "duplicates in each group. You should leave at least one (main) file per group. ");
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { SetCounters(0, 0); }
+
+    void summary_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("sizeText");
+        QTest::newRow("1234 files, 2 MB") << 1234 << qint64(2 * 1024 * 1024) << QStringLiteral("1,234")
+                                          << QStringLiteral("2 MB");
+        QTest::newRow("nothing found") << 0 << qint64(0) << QStringLiteral("0") << QStringLiteral("0 Byte");
+    }
+    void summary()
+    {
+        QFETCH(int, files);
+        QFETCH(qint64, size);
+        QFETCH(QString, count);
+        QFETCH(QString, sizeText);
+        SetCounters(files, size);
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.ShowTip();
+        QCOMPARE(P.PlainText(), Summary(count, sizeText));
+        QCOMPARE(BoldParts(P), (QStringList{count, sizeText}));
+        QCOMPARE(P.height(), TTipsPanel::FullHeight);
+        const auto *Box = P.findChild<QTextEdit *>();
+        QVERIFY(Box->isReadOnly());
+        QVERIFY(!Box->isEnabled());
+    }
+
+    void tips_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1
+                           << QStringLiteral("When deleting files, you can determine to move them to recycle bin, "
+                                             "delete them permanently or move them to a backup directory. Just "
+                                             "always be sure to delete only obsolete files that are not needed "
+                                             "any longer.");
+        QTest::newRow("2") << 2
+                           << QStringLiteral("Place a checkmark next to each file you whish to remove. Keep in "
+                                             "mind to leave one file in each group so you don't delete all "
+                                             "entities of a given file.");
+        QTest::newRow("3") << 3
+                           << QStringLiteral("Use the auto selection feature to check files based on predefined "
+                                             "criteria. You can have files auto selected by date, file name, file "
+                                             "path or position in the list (first / last).");
+    }
+    void tips()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, text);
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.SetTipIndex(index);
+        P.ShowTip();
+        QCOMPARE(P.PlainText(), text);
+        QVERIFY(BoldParts(P).isEmpty());
+    }
+
+    // Each click on "next tip" moves on by one; the fourth is back at the summary.
+    void nextTipCycles()
+    {
+        SetCounters(7, 100);
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.ShowTip();
+        QVERIFY(QTest::qWaitForWindowExposed(&H.Window));
+        auto *Link = P.findChild<QLabel *>(QStringLiteral("NextTip"));
+        QVERIFY(Link);
+        QCOMPARE(Link->text(), QStringLiteral("next tip"));
+        QStringList Seen;
+        for (int Click = 1; Click <= 4; ++Click) {
+            QTest::mouseClick(Link, Qt::LeftButton);
+            QCOMPARE(P.TipIndex(), Click % 4);
+            Seen << P.PlainText();
+        }
+        QCOMPARE(Seen.last(), Summary(QStringLiteral("7"), QStringLiteral("100 Byte")));
+        QCOMPARE(Seen.removeDuplicates(), 0);
+    }
+
+    void linkUnderlinedExceptUnderMouse()
+    {
+        TTipsPanel P;
+        auto *Link = P.findChild<QLabel *>(QStringLiteral("NextTip"));
+        QCOMPARE(Link->palette().color(QPalette::WindowText), P.palette().color(QPalette::Highlight));
+        QVERIFY(Link->font().underline());
+        QEvent Enter(QEvent::Enter);
+        QCoreApplication::sendEvent(Link, &Enter);
+        QVERIFY(!Link->font().underline());
+        QEvent Leave(QEvent::Leave);
+        QCoreApplication::sendEvent(Link, &Leave);
+        QVERIFY(Link->font().underline());
+    }
+
+    void closeSlidesShutAndShowTipReopens()
+    {
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.ShowTip();
+        QVERIFY(QTest::qWaitForWindowExposed(&H.Window));
+        auto *Close = P.findChild<QToolButton *>(QStringLiteral("CloseTips"));
+        QVERIFY(Close);
+        QTest::mouseClick(Close, Qt::LeftButton);
+        QVERIFY(P.Closing());
+        QTRY_VERIFY(P.height() < TTipsPanel::FullHeight);
+        QVERIFY(P.isVisible());
+        QTRY_VERIFY(!P.isVisible());
+        QVERIFY(!P.Closing());
+        QVERIFY(P.height() <= TTipsPanel::CloseStep);
+        P.ShowTip();
+        QVERIFY(P.isVisible());
+        QCOMPARE(P.height(), TTipsPanel::FullHeight);
+    }
+
+    void refreshAfterClose_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("reopens");
+        QTest::newRow("summary current") << 0 << true;
+        QTest::newRow("tip current") << 2 << false;
+    }
+    void refreshAfterClose()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, reopens);
+        SetCounters(3, 3072);
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.SetTipIndex(index);
+        P.ShowTip();
+        const QString Before = P.PlainText();
+        P.StartClosing();
+        QTRY_VERIFY(!P.isVisible());
+        SetCounters(2, 2048);
+        P.RefreshSummary();
+        QCOMPARE(P.isVisible(), reopens);
+        QCOMPARE(P.PlainText(), reopens ? Summary(QStringLiteral("2"), QStringLiteral("2 KB")) : Before);
+        QCOMPARE(P.TipIndex(), index);
+    }
+};
+
+QTEST_MAIN(TestTipsPanel)
+#include "tst_tipspanel.moc"
