@@ -14,6 +14,7 @@
 #include "utsUpdateAddress.h"
 #include "wFormStorage.h"
 #include "wResultsPage.h"
+#include "wResultsView.h"
 #include "wTipsPanel.h"
 #include "wSearchPage.h"
 
@@ -94,8 +95,10 @@ void TPaxmereForm::SetSettingsForm(TSettingsForm *Form)
         disconnect(A, &QAction::triggered, this, nullptr);
         connect(A, &QAction::triggered, this, &TPaxmereForm::ShowSettingsDialog);
     }
-    if (FSettings)
+    if (FSettings) {
         connect(FSettings, &TSettingsForm::KeepFilePathChanged, this, [this](bool Keep) { FKeepFilePath = Keep; });
+        connect(FSettings, &TSettingsForm::ColorsChanged, this, &TPaxmereForm::ApplyResultColors);
+    }
 }
 
 void TPaxmereForm::SetAboutForm(TAboutForm *Form)
@@ -218,6 +221,13 @@ bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
 }
 
 void TPaxmereForm::StartAutoSelect(TResultNode *Group) { FAutoSelect->Start(Group); }
+
+void TPaxmereForm::ApplyResultColors()
+{
+    if (FSettings)
+        FResultsPage->ListView()->SetColors(FSettings->GroupTextColor(), FSettings->GroupBackgroundColor(),
+                                            FSettings->FileTextColor(), FSettings->FileBackgroundColor());
+}
 
 TResultNode *TPaxmereForm::FocusedNode() const
 {
@@ -353,6 +363,7 @@ void TPaxmereForm::FirstActivation()
         FSettings->ApplyStartupBackupDir();
         FKeepFilePath = FSettings->KeepFilePath();
         FItemModel->SetProtectLast(FSettings->ProtectLastFile());
+        ApplyResultColors();
     }
     FPages->tabBar()->hide();
     ShowSearchPage();

@@ -76,6 +76,7 @@ private:
     void BuildMenus();
     void BuildTreeMenu();
     void BuildResultsMenu();
+    void ApplyResultColors();
     void FirstShow();
     void FirstActivation();
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,

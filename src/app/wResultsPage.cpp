@@ -1,6 +1,7 @@
 #include "wResultsPage.h"
 
 #include "utsMessages.h"
+#include "wResultsView.h"
 #include "wTipsPanel.h"
 
 #include <QCheckBox>
@@ -16,12 +17,10 @@
 TResultsPage::TResultsPage(QWidget *Parent)
     : QWidget(Parent)
 {
-    FListView = new QTreeView(this);
-    FListView->setObjectName(QStringLiteral("ListView"));
+    FListView = new TResultsView(this);
     FListView->header()->setStretchLastSection(true);
     FListView->header()->setSectionsClickable(true);
     FListView->header()->setSectionsMovable(true);
-    FListView->setUniformRowHeights(true);
     FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
@@ -61,33 +60,7 @@ TResultsPage::TResultsPage(QWidget *Parent)
     V->addLayout(Bar);
 }
 
-void TResultsPage::SetModel(QAbstractItemModel *Model)
-{
-    FListView->setModel(Model);
-    const int Widths[] = {310, 75, 65, 150, 266};
-    for (int C = 0; C < 5; ++C)
-        FListView->setColumnWidth(C, Widths[C]);
-    connect(Model, &QAbstractItemModel::modelReset, this, [this] { SyncGroupRows(0, -1); });
-    connect(Model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &First, const QModelIndex &Last) {
-        if (!First.parent().isValid())
-            SyncGroupRows(First.row(), Last.row());
-    });
-    SyncGroupRows(0, -1);
-}
-
-// Group rows (First to Last, -1 for the last one) show their header line across all columns
-// and follow the model's expansion.
-void TResultsPage::SyncGroupRows(int First, int Last)
-{
-    QAbstractItemModel *M = FListView->model();
-    if (Last < 0)
-        Last = M->rowCount() - 1;
-    for (int Row = First; Row <= Last; ++Row) {
-        const QModelIndex Group = M->index(Row, 0);
-        FListView->setFirstColumnSpanned(Row, QModelIndex(), true);
-        FListView->setExpanded(Group, M->data(Group, Qt::UserRole + 1).toBool());
-    }
-}
+void TResultsPage::SetModel(QAbstractItemModel *Model) { FListView->setModel(Model); }
 
 QMenu *TResultsPage::BuildRuleMenu()
 {

@@ -7,6 +7,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeView;
+class TResultsView;
 class TTipsPanel;
 
 // The Results page: the results tree, the summary and tips panel, and the button bar with
@@ -19,7 +20,7 @@ public:
 
     // Shows the results through Model (five columns).
     void SetModel(QAbstractItemModel *Model);
-    QTreeView *ListView() const { return FListView; }
+    TResultsView *ListView() const { return FListView; }
     QToolButton *AutoSelectButton() const { return FAutoSelect; }
     TTipsPanel *Tips() const { return FTips; }
     QMenu *RuleMenu() const { return FRuleMenu; }
@@ -27,9 +28,8 @@ public:
 
 private:
     QMenu *BuildRuleMenu();
-    void SyncGroupRows(int First, int Last);
 
-    QTreeView *FListView = nullptr;
+    TResultsView *FListView = nullptr;
     QMenu *FRuleMenu = nullptr;
     QToolButton *FAutoSelect = nullptr;
     TTipsPanel *FTips = nullptr;

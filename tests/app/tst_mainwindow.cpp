@@ -5,6 +5,7 @@
 #include "wProgram.h"
 #include "wResultsMenu.h"
 #include "wResultsPage.h"
+#include "wResultsView.h"
 #include "wTipsPanel.h"
 #include "utsUpdateAddress.h"
 
