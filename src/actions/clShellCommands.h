@@ -1,0 +1,55 @@
+#pragma once
+
+// The results' "File Options" that hand one file to the desktop: open it, show it selected
+// in its folder, show its properties. The desktop is reached through TShellHooks, so that
+// tests can watch what would be opened without opening anything.
+
+#include "plFileManager.h"
+#include "srTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// Opens a file or folder URL with the desktop's default application; false when that could
+// not be started.
+bool OpenUrlWithDesktop(const QUrl &Url);
+
+// The ways to the desktop; each defaults to the real one. An empty hook counts as failing.
+struct TShellHooks
+{
+    std::function<bool(const QUrl &)> OpenUrl = OpenUrlWithDesktop;
+    std::function<bool(const QStringList &)> ShowItems = ShowItemsInFileManager;
+    std::function<bool(const QString &)> ShowItemProperties = ShowItemPropertiesInFileManager;
+    // Our own properties window (see ShowPropertiesForm); the window layer sets it.
+    std::function<void(const QString &)> ShowOwnProperties;
+};
+
+// What a command did.
+enum class TShellOutcome
+{
+    Nothing,             // no file (or folder) there, or no way to show it
+    Opened,              // the file went to its default application
+    ShownInFileManager,  // a file-manager window with the file selected
+    FolderOpened,        // the folder went to the desktop's default application
+    FileManagerProperties,
+    OwnProperties
+};
+
+// Opens the file with its default application. When that cannot be started, shows the file
+// selected in its folder instead, where the file manager offers its other applications.
+TShellOutcome OpenFile(const QString &Path, const TShellHooks &Hooks = {});
+
+// Shows the file selected in a file-manager window; without one, or when the file is gone
+// but its folder is not, opens the folder. Nothing when the folder is gone.
+TShellOutcome ShowInFolder(const QString &Dir, const QString &Name, const TShellHooks &Hooks = {});
+
+// The file manager's properties of the file; without one, our own properties window.
+TShellOutcome ShowProperties(const QString &Path, const TShellHooks &Hooks = {});
+
+// The same for a listed file (Dir ends in a delimiter).
+TShellOutcome OpenFile(const TFileData &File, const TShellHooks &Hooks = {});
+TShellOutcome ShowInFolder(const TFileData &File, const TShellHooks &Hooks = {});
+TShellOutcome ShowProperties(const TFileData &File, const TShellHooks &Hooks = {});
