@@ -2,6 +2,7 @@
 
 #include "clResultsItemModel.h"
 #include "fAbout.h"
+#include "fProperties.h"
 #include "clCheckMarks.h"
 #include "clHideEntries.h"
 #include "wAutoSelect.h"
@@ -248,9 +249,20 @@ void TPaxmereForm::BuildResultsMenu()
     On("PExpandAll", [this] { ExpandAll(FResults); });
     On("PCollapseAll", [this] { CollapseAll(FResults); });
     On("PUnselectAll", [this] { UncheckAll(FResults); });
-    for (const char *Later : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "POpenFile", "POpenFileLocation", "PDelete",
-                              "PProperties", "DeleteCheckedinSelectedGroup1"})
+    for (const char *Later : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "PDelete", "DeleteCheckedinSelectedGroup1"})
         On(Later, {});
+    // The file commands act on the focused file entry and do nothing on a group.
+    auto OnFile = [this, On](const char *Name, TShellOutcome (*Command)(const TFileData &, const TShellHooks &)) {
+        On(Name, [this, Command] {
+            TResultNode *Node = FocusedNode();
+            if (Node && Node->NodeKind == nkFile && Node->Data)
+                Command(*Node->Data, FShellHooks);
+        });
+    };
+    OnFile("POpenFile", &OpenFile);
+    OnFile("POpenFileLocation", &ShowInFolder);
+    OnFile("PProperties", &ShowProperties);
+    FShellHooks.ShowOwnProperties = [this](const QString &Path) { ShowPropertiesForm(Path, this); };
     On("PHideFile", [this] {
         HideFile(FResults, FocusedNode());
         FResultsPage->Tips()->RefreshSummary();

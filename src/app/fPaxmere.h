@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clResultsModel.h"
+#include "clShellCommands.h"
 #include "clSortResults.h"
 #include "fSettings.h"
 
@@ -60,6 +61,8 @@ public:
 
     TResultsModel &Results() { return FResults; }
     TResultsMenu *ResultsMenu() const { return FResultsMenu; }
+    // How the file commands reach the desktop (replaced in tests).
+    TShellHooks &ShellHooks() { return FShellHooks; }
     // The node of the results tree's current row, or none.
     TResultNode *FocusedNode() const;
     TResultsPage *ResultsPage() const { return FResultsPage; }
@@ -87,6 +90,7 @@ private:
     TResultsSortState FSort;
     TAutoSelect *FAutoSelect = nullptr;
     TResultsMenu *FResultsMenu = nullptr;
+    TShellHooks FShellHooks;
     bool FAutoHide = false; // prune groups left with one file or none, this run only
     QTabWidget *FPages = nullptr;
     TSearchPage *FSearchPage = nullptr;

@@ -159,6 +159,13 @@ private slots:
         QCOMPARE(W.Form.Results().Group(1)->ChildCount(), 2);
         QCOMPARE(ScanStatus.FilesFound, 5);
         QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 5 Duplicates")));
+        QStringList Opened;
+        W.Form.ShellHooks().OpenUrl = [&Opened](const QUrl &Url) {
+            Opened << Url.toString();
+            return true;
+        };
+        M->Item("POpenFile")->trigger(); // the file does not exist: nothing happens
+        QVERIFY(Opened.isEmpty());
         M->Item("Menu_ProtectlastfileinGroup")->trigger(); // was on
         QVERIFY(!W.Settings.ProtectLastFile());
         M->Item("HideGroupswithonefileleft")->trigger();
