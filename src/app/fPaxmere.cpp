@@ -85,6 +85,9 @@ TPaxmereForm::~TPaxmereForm()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!FMainSaved)
         FStorage->Save();
+    // The adapter watches the results, which go before the window's children do.
+    delete FItemModel;
+    FItemModel = nullptr;
 }
 
 void TPaxmereForm::SetSettingsForm(TSettingsForm *Form)
