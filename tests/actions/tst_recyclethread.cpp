@@ -52,7 +52,7 @@ private slots:
         if (WithNotice)
             Worker->SetOnDone([&](TRecycleThread *Sender) {
                 ++Notices;
-                OnMainThread = Sender == Worker && QThread::currentThread() == qApp->thread();
+                OnMainThread = Sender == Worker && QThread::currentThread() == QCoreApplication::instance()->thread();
                 WorkingMeanwhile = ScanStatus.Working && ScanStatus.ThreadWorking && Sender->isRunning();
                 for (const QString &File : Files)
                     GoneBeforeNotice = GoneBeforeNotice && !QFileInfo::exists(File);
