@@ -1,3 +1,4 @@
+#include "TempHome.h"
 #include "TestTree.h"
 #include "plTrash.h"
 
@@ -144,18 +145,6 @@ private:
     int FRun = 0;
 };
 
-// HOME and XDG_DATA_HOME point into a temporary folder from before the application object
-// exists, so that no test touches the user's own trash and test files share its mount.
-int main(int argc, char *argv[])
-{
-    QTemporaryDir Home;
-    if (!Home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(Home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(Home.path() + QStringLiteral("/data")));
-    QCoreApplication App(argc, argv);
-    TrashTest Test(Home.path());
-    return QTest::qExec(&Test, argc, argv);
-}
+PAXMERE_TEST_MAIN_WITH_HOME(QCoreApplication, TrashTest)
 
 #include "tst_trash.moc"

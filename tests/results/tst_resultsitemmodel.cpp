@@ -1,3 +1,4 @@
+#include "ResultsFixture.h"
 #include "clCheckMarks.h"
 #include "clHideEntries.h"
 #include "clResultsItemModel.h"
@@ -7,28 +8,6 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QtTest>
-
-// Groups split by '|', each "size:name,name*" where '*' marks a checked file.
-static void Fill(TResultsModel &Model, const QString &Layout)
-{
-    TResultsUpdate scope(Model);
-    for (const QString &group : Layout.split(u'|', Qt::SkipEmptyParts)) {
-        const qsizetype colon = group.indexOf(u':');
-        const int64_t size = group.left(colon).toLongLong();
-        TResultNode *node = Model.AddGroup(size);
-        for (QString name : group.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
-            const bool checked = name.endsWith(u'*');
-            if (checked)
-                name.chop(1);
-            auto record = std::make_unique<TFileData>();
-            record->kind = fkDuplicate;
-            record->Name = name;
-            record->Dir = QStringLiteral("/data/");
-            record->Size = size;
-            Model.AddFile(node, std::move(record), checked, false);
-        }
-    }
-}
 
 class TestResultsItemModel : public QObject
 {
@@ -52,7 +31,7 @@ void TestResultsItemModel::followsEveryChange()
     TResultsModel model;
     TResultsItemModel items(model);
     QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    Fill(model, QStringLiteral("100:c,a*,b|300:x|200:|50:p,q"));
+    FillResults(model, QStringLiteral("100:c,a*,b|300:x|200:|50:p,q"), false);
     QCOMPARE(items.rowCount(), 4);
     SortResults(model, rcSize, sdDescending);
     SortResults(model, rcName, sdAscending);
@@ -77,7 +56,7 @@ void TestResultsItemModel::followsEveryChange()
 void TestResultsItemModel::cellsAndRoles()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("2048:a.txt*,b.txt"));
+    FillResults(model, QStringLiteral("2048:a.txt*,b.txt"), false);
     TResultsItemModel items(model);
     const QModelIndex group = items.index(0, 0);
     const QModelIndex file = items.index(0, 0, group);
@@ -111,7 +90,7 @@ void TestResultsItemModel::userCheckGoesThroughTheGuard()
     QFETCH(bool, firstChecked);
     QFETCH(bool, secondChecked);
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a*,b"));
+    FillResults(model, QStringLiteral("10:a*,b"), false);
     TResultsItemModel items(model);
     items.SetProtectLast(protect);
     QSignalSpy changed(&items, &QAbstractItemModel::dataChanged);

@@ -1,29 +1,7 @@
+#include "ResultsFixture.h"
 #include "clResultsModel.h"
 
 #include <QtTest>
-
-// Layout of a small tree: groups split by '|', each "size:name,name*,..." where '*' marks a
-// checked file.
-static void Fill(TResultsModel &Model, const QString &Layout, bool Count = true)
-{
-    TResultsUpdate scope(Model);
-    for (const QString &group : Layout.split(u'|', Qt::SkipEmptyParts)) {
-        const qsizetype colon = group.indexOf(u':');
-        const int64_t size = group.left(colon).toLongLong();
-        TResultNode *node = Model.AddGroup(size);
-        for (QString name : group.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
-            const bool checked = name.endsWith(u'*');
-            if (checked)
-                name.chop(1);
-            auto record = std::make_unique<TFileData>();
-            record->kind = fkDuplicate;
-            record->Name = name;
-            record->Dir = QStringLiteral("/data/");
-            record->Size = size;
-            Model.AddFile(node, std::move(record), checked, Count);
-        }
-    }
-}
 
 // "a,b,c" as a list; "" as the empty list.
 static QStringList L(const char *Items)
@@ -99,7 +77,7 @@ void TestResultsModel::fillCountsAsTold()
 {
     QFETCH(bool, count);
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a,b|7:c,d,e"), count);
+    FillResults(model, QStringLiteral("10:a,b|7:c,d,e"), count);
     QCOMPARE(ScanStatus.Groups, 2);
     QFETCH(int, filesFound);
     QFETCH(qint64, duplicateSize);
@@ -110,7 +88,7 @@ void TestResultsModel::fillCountsAsTold()
 void TestResultsModel::layoutAndClear()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a,b*|7:c"));
+    FillResults(model, QStringLiteral("10:a,b*|7:c"));
     QCOMPARE(model.GroupCount(), 2);
     const TResultNode *group = model.Group(0);
     QCOMPARE(group->NodeKind, uint8_t(nkGroup));
@@ -133,7 +111,7 @@ void TestResultsModel::layoutAndClear()
 void TestResultsModel::focusedGroup()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a,b|7:c"));
+    FillResults(model, QStringLiteral("10:a,b|7:c"));
     QCOMPARE(FocusedGroup(nullptr), nullptr);
     QCOMPARE(FocusedGroup(model.Group(1)), model.Group(1));
     QCOMPARE(FocusedGroup(model.Group(0)->Child(1)), model.Group(0));
@@ -144,7 +122,7 @@ void TestResultsModel::nodesOfKind()
     TResultsModel model;
     QCOMPARE(CountNodesOfKind(model, nkGroup), 0);
     QVERIFY(CollectNodesOfKind(model, nkFile).empty());
-    Fill(model, QStringLiteral("10:a,b|7:|5:c"));
+    FillResults(model, QStringLiteral("10:a,b|7:|5:c"));
     QCOMPARE(CountNodesOfKind(model, nkGroup), 3);
     QCOMPARE(CountNodesOfKind(model, nkFile), 3);
     QCOMPARE(Names(CollectNodesOfKind(model, nkFile)), L("a,b,c"));
@@ -177,7 +155,7 @@ void TestResultsModel::collectCheckedFiles()
     QFETCH(int, group);
     QFETCH(bool, protect);
     TResultsModel model;
-    Fill(model, layout);
+    FillResults(model, layout);
     TResultNode *target = group < 0 ? nullptr : model.Group(group);
     QFETCH(QStringList, expected);
     QCOMPARE(Names(CollectCheckedFiles(model, nkFile, target, protect)), expected);
@@ -186,7 +164,7 @@ void TestResultsModel::collectCheckedFiles()
 void TestResultsModel::removingLowersCountersOnly()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a,b,c|7:d,e"));
+    FillResults(model, QStringLiteral("10:a,b,c|7:d,e"));
     model.RemoveFile(model.Group(0)->Child(1));
     QCOMPARE(Names(CollectNodesOfKind(model, nkFile)), L("a,c,d,e"));
     QCOMPARE(ScanStatus.FilesFound, 4);
@@ -205,7 +183,7 @@ void TestResultsModel::bulkUpdateTellsObserversOnce()
     model.AddObserver(&recorder);
     {
         TResultsUpdate outer(model);
-        Fill(model, QStringLiteral("10:a,b|7:c"));
+        FillResults(model, QStringLiteral("10:a,b|7:c"));
         model.RemoveFile(model.Group(0)->Child(0));
         QCOMPARE(recorder.Events, L("aboutToReset"));
     }
@@ -234,7 +212,7 @@ void TestResultsModel::bulkUpdateTellsObserversOnce()
 void TestResultsModel::singleChangesOutsideBulkUpdate()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("10:a,b,c|7:d,e"));
+    FillResults(model, QStringLiteral("10:a,b,c|7:d,e"));
     TRecorder recorder;
     model.AddObserver(&recorder);
     model.SetChecked(model.Group(0)->Child(2), true);
@@ -246,7 +224,7 @@ void TestResultsModel::singleChangesOutsideBulkUpdate()
 void TestResultsModel::rowOfFollowsRemovals()
 {
     TResultsModel model;
-    Fill(model, QStringLiteral("1:a|2:b,c,d|3:e|4:f"));
+    FillResults(model, QStringLiteral("1:a|2:b,c,d|3:e|4:f"));
     TResultNode *d = model.Group(1)->Child(2);
     TResultNode *last = model.Group(3);
     model.RemoveFile(model.Group(1)->Child(0));
