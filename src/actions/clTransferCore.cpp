@@ -1,0 +1,123 @@
+#include "clTransferCore.h"
+
+#include "plFileIO.h"
+#include "plFileTransfer.h"
+#include "srTypes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+// Gives up on a name after this many numbered tries.
+constexpr int MaxNumber = 100000;
+
+QString WithSlash(const QString &Dir)
+{
+    return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
+}
+
+// The n-th candidate for Name in Dir (ending in "/"); n = 0 is the name itself.
+QString Candidate(const QString &Dir, const QString &Name, int N)
+{
+    if (N == 0)
+        return Dir + Name;
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString Stem = Dot < 0 ? Name : Name.left(Dot);
+    const QString Ext = Dot < 0 ? QString() : Name.mid(Dot);
+    return Dir + Stem + QStringLiteral(" (") + QString::number(N) + QLatin1Char(')') + Ext;
+}
+
+// Whether something other than a folder has this name; a dangling link counts.
+bool FileExists(const QString &Path)
+{
+    const QByteArray P = QFile::encodeName(Path);
+    struct stat Info {};
+    if (::lstat(P.constData(), &Info) != 0)
+        return false;
+    return !(::stat(P.constData(), &Info) == 0 && S_ISDIR(Info.st_mode));
+}
+
+using TListedCheck = std::function<bool(const TPathInfo &)>;
+
+TTransferOutcome Transfer(const QString &Source, const TListedCheck &StillListed,
+                          const QString &TargetDir, TTransferMode Mode)
+{
+    TTransferOutcome Out;
+    const TPathInfo Now = StatPath(QFile::encodeName(Source).constData());
+    if (!Now.Exists || !Now.IsFile)
+        return Out;
+    if (!StillListed(Now)) {
+        Out.Result = TTransferResult::Changed;
+        return Out;
+    }
+    QDir().mkpath(TargetDir); // a failure shows as a failed copy or move below
+    const QString Name = Source.mid(Source.lastIndexOf(QLatin1Char('/')) + 1);
+    for (int N = 0; N <= MaxNumber; ++N) {
+        const QString Target = Candidate(TargetDir, Name, N);
+        if (FileExists(Target))
+            continue;
+        const TFileTransferStatus Status = Mode == TTransferMode::Move
+            ? MoveFileSafely(Source, Target)
+            : CopyFileExclusive(Source, Target);
+        if (Status == TFileTransferStatus::TargetExists)
+            continue; // taken meanwhile, or by a folder
+        if (Status == TFileTransferStatus::Done) {
+            Out.Result = TTransferResult::Done;
+            Out.Target = Target;
+        }
+        return Out;
+    }
+    return Out;
+}
+
+} // namespace
+
+QString UniqueFileName(const QString &Dir, const QString &Name)
+{
+    const QString D = WithSlash(Dir);
+    for (int N = 0; N < MaxNumber; ++N) {
+        const QString Path = Candidate(D, Name, N);
+        if (!FileExists(Path))
+            return Path;
+    }
+    return Candidate(D, Name, MaxNumber);
+}
+
+QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool KeepPath)
+{
+    QString Result = WithSlash(DestRoot);
+    if (!KeepPath)
+        return Result;
+    for (QString Part : FileDir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        Part.remove(QLatin1Char(':'));
+        if (Part.isEmpty() || Part == QLatin1String(".") || Part == QLatin1String(".."))
+            continue;
+        Result += Part + QLatin1Char('/');
+    }
+    return Result;
+}
+
+TTransferOutcome TransferOne(const QString &Source, int64_t Size, int64_t MTime,
+                             const QString &DestRoot, bool KeepPath, TTransferMode Mode)
+{
+    const qsizetype Slash = Source.lastIndexOf(QLatin1Char('/'));
+    const QString Dir = DestinationFor(DestRoot, Source.left(Slash + 1), KeepPath);
+    return Transfer(
+        Source, [&](const TPathInfo &Now) { return Now.Size == Size && Now.MTime == MTime; }, Dir, Mode);
+}
+
+TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath,
+                             TTransferMode Mode)
+{
+    const QString Dir = DestinationFor(DestRoot, Record.Dir, KeepPath);
+    return Transfer(
+        Record.FullPath(),
+        [&](const TPathInfo &Now) {
+            return Now.Size == Record.Size && PackDosDateTime(std::time_t(Now.MTime)) == Record.Age;
+        },
+        Dir, Mode);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct TFileData;
+
+// Putting one listed file into a destination folder, by copy or by move; no windows.
+
+enum class TTransferMode { Copy, Move };
+
+enum class TTransferResult {
+    Done,
+    Changed, // no longer the file that was listed (size or modification time): left alone
+    Failed,  // vanished, unreadable, or the target could not be written: left alone
+};
+
+struct TTransferOutcome
+{
+    TTransferResult Result = TTransferResult::Failed;
+    QString Target; // full path written, when done
+};
+
+// Dir (with or without its trailing "/") followed by Name, or, when a file already exists
+// there, the first free "NAME (n).EXT" for n = 1, 2, ... The extension starts at the last
+// dot of Name and is kept whole; a name without a dot gets " (n)" appended. Only files
+// count as taken, not folders.
+QString UniqueFileName(const QString &Dir, const QString &Name);
+
+// The folder a file of the folder FileDir goes to, ending in "/": DestRoot itself, or with
+// KeepPath every component of FileDir rebuilt beneath it, with each ":" removed
+// ("/home/ann/photos/" under "/backup/" gives "/backup/home/ann/photos/"). Components
+// "." and ".." are dropped so that nothing lands outside DestRoot.
+QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool KeepPath);
+
+// Copies or moves the file Source, listed with Size bytes and modification time MTime
+// (seconds since the epoch), into its destination folder under a free name. The folders
+// are created as needed. Never overwrites a file.
+TTransferOutcome TransferOne(const QString &Source, int64_t Size, int64_t MTime,
+                             const QString &DestRoot, bool KeepPath, TTransferMode Mode);
+// The same for a listed record: its Size, and its Age against the file's current
+// modification time packed the same way.
+TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath,
+                             TTransferMode Mode);
