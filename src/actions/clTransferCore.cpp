@@ -76,6 +76,19 @@ TTransferOutcome Transfer(const QString &Source, const TListedCheck &StillListed
 
 } // namespace
 
+bool StillListed(const TFileData &Record)
+{
+    const TPathInfo Now = StatPath(QFile::encodeName(Record.FullPath()).constData());
+    return Now.Exists && Now.IsFile && Now.Size == Record.Size
+        && PackDosDateTime(std::time_t(Now.MTime)) == Record.Age;
+}
+
+bool PathTaken(const QString &Path)
+{
+    struct stat Info {};
+    return ::lstat(QFile::encodeName(Path).constData(), &Info) == 0;
+}
+
 QString UniqueFileName(const QString &Dir, const QString &Name)
 {
     const QString D = WithSlash(Dir);

@@ -22,6 +22,13 @@ struct TTransferOutcome
     QString Target; // full path written, when done
 };
 
+// Whether the file at Record's path is still the one that was listed: a regular file of the
+// listed size and packed modification time. A file that changed may no longer be a copy.
+bool StillListed(const TFileData &Record);
+
+// Whether anything (a dangling link included) has this path.
+bool PathTaken(const QString &Path);
+
 // Dir (with or without its trailing "/") followed by Name, or, when a file already exists
 // there, the first free "NAME (n).EXT" for n = 1, 2, ... The extension starts at the last
 // dot of Name and is kept whole; a name without a dot gets " (n)" appended. Only files

@@ -256,3 +256,17 @@ void TTaskDialog1::CenterOnOwner()
     Frame.moveCenter(OwnerWindow->frameGeometry().center());
     move(Frame.topLeft());
 }
+
+void TTaskDialogProgress::ShowProgressWindow(int Maximum, std::function<void()> OnCancel)
+{
+    FWindow.ShowProgressWindow(Maximum, [OnCancel](TTaskDialog1 *) {
+        if (OnCancel)
+            OnCancel();
+    });
+}
+
+void TTaskDialogProgress::SetProgressTitle(const QString &Title, const QString &SubTitle)
+{
+    FWindow.Title->setText(Title);
+    FWindow.SubTitle->setText(SubTitle);
+}

@@ -3,6 +3,8 @@
 // The small modeless progress window shown while a file action or a session load or save
 // runs. While it is open its owner (the main window) is disabled.
 
+#include "clProgress.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -70,4 +72,23 @@ private:
     int FPosition = 0;
     bool FMarquee = false;
     bool FCancelling = false;
+};
+
+// The progress window behind the file actions' TProgressWindow.
+class TTaskDialogProgress : public TProgressWindow
+{
+public:
+    explicit TTaskDialogProgress(TTaskDialog1 &Window) : FWindow(Window) {}
+
+    void ShowProgressWindow(int Maximum, std::function<void()> OnCancel) override;
+    void HideProgressWindow() override { FWindow.HideProgressWindow(); }
+    void SetProgressTitle(const QString &Title, const QString &SubTitle) override;
+    void SetProgressMarquee(bool Marquee) override { FWindow.SetProgressMarquee(Marquee); }
+    void SetProgressText(const QString &Text) override { FWindow.SetProgressText(Text); }
+    void SetProgressPosition(int V) override { FWindow.SetProgressPosition(V); }
+    int ProgressPosition() const override { return FWindow.Position(); }
+    int ProgressMaximum() const override { return FWindow.Maximum(); }
+
+private:
+    TTaskDialog1 &FWindow;
 };

@@ -28,7 +28,7 @@ QModelIndex TResultsItemModel::IndexOf(TResultNode *Node, int Column) const
 
 QModelIndex TResultsItemModel::index(int Row, int Column, const QModelIndex &Parent) const
 {
-    if (Row < 0 || Column < 0 || Column >= rcColumnCount || Parent.column() > 0)
+    if (FResetting || Row < 0 || Column < 0 || Column >= rcColumnCount || Parent.column() > 0)
         return QModelIndex();
     const TResultNode *parent = NodeOf(Parent);
     const TNodeList &list = parent ? parent->Children : FModel.Groups();
@@ -39,13 +39,13 @@ QModelIndex TResultsItemModel::index(int Row, int Column, const QModelIndex &Par
 
 QModelIndex TResultsItemModel::parent(const QModelIndex &Child) const
 {
-    const TResultNode *node = NodeOf(Child);
+    const TResultNode *node = FResetting ? nullptr : NodeOf(Child);
     return node ? IndexOf(node->Parent) : QModelIndex();
 }
 
 int TResultsItemModel::rowCount(const QModelIndex &Parent) const
 {
-    if (Parent.column() > 0)
+    if (FResetting || Parent.column() > 0)
         return 0;
     const TResultNode *node = NodeOf(Parent);
     return node ? node->ChildCount() : FModel.GroupCount();
@@ -58,7 +58,7 @@ int TResultsItemModel::columnCount(const QModelIndex &) const
 
 QVariant TResultsItemModel::data(const QModelIndex &Index, int Role) const
 {
-    TResultNode *node = NodeOf(Index);
+    TResultNode *node = FResetting ? nullptr : NodeOf(Index);
     if (!node)
         return QVariant();
     switch (Role) {
@@ -81,7 +81,7 @@ QVariant TResultsItemModel::data(const QModelIndex &Index, int Role) const
 
 bool TResultsItemModel::setData(const QModelIndex &Index, const QVariant &Value, int Role)
 {
-    TResultNode *node = NodeOf(Index);
+    TResultNode *node = FResetting ? nullptr : NodeOf(Index);
     if (!node)
         return false;
     if (Role == Qt::CheckStateRole && Index.column() == rcName && node->NodeKind == nkFile) {
@@ -97,7 +97,7 @@ bool TResultsItemModel::setData(const QModelIndex &Index, const QVariant &Value,
 
 Qt::ItemFlags TResultsItemModel::flags(const QModelIndex &Index) const
 {
-    const TResultNode *node = NodeOf(Index);
+    const TResultNode *node = FResetting ? nullptr : NodeOf(Index);
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -126,10 +126,12 @@ QVariant TResultsItemModel::headerData(int Section, Qt::Orientation Orientation,
 void TResultsItemModel::ResultsAboutToReset()
 {
     beginResetModel();
+    FResetting = true;
 }
 
 void TResultsItemModel::ResultsReset()
 {
+    FResetting = false;
     endResetModel();
 }
 

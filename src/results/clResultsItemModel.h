@@ -49,4 +49,7 @@ private:
 
     TResultsModel &FModel;
     bool FProtectLast = true;
+    // Between the start and the end of a reset the nodes the view remembers may be gone:
+    // nothing is read from them meanwhile (a long command may let the view paint).
+    bool FResetting = false;
 };

@@ -1,0 +1,113 @@
+#pragma once
+
+// The commands that act on the checked files of the results: delete (to the trash, for good,
+// or into the backup folder), copy and move to a folder. They ask through TDialogs, show
+// their progress through TProgressWindow and keep the results and their totals in step.
+
+#include "clResultsModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class TDialogs;
+class TProgressWindow;
+class TRecycleThread;
+
+enum TDeleteMode { dmRecycle, dmPermanent, dmBackup };
+
+// Where deleted files are backed up (always ending in "/", or empty when unset) and the
+// folder the last folder choice started from. The main window owns them; the settings
+// dialog updates them as the user edits the backup directory.
+struct TDestinationDirs
+{
+    QString BackupDir;
+    QString LastDestDir;
+};
+
+// The options the commands read at the moment of use.
+struct TFileActionOptions
+{
+    TDeleteMode DeleteMode = dmRecycle;
+    bool ProtectLast = true;
+    bool ConfirmDeletion = true;
+    bool AutoHide = false;
+    bool KeepFilePath = true;
+};
+
+// Deletes a file for good. When that fails, gives the owner write permission (the read-only
+// mark of other systems) and tries once more; the permission goes back if that fails too.
+bool DeleteFileForced(const QString &Path);
+
+class TFileActions : public QObject
+{
+    Q_OBJECT
+public:
+    // Results and Dirs must outlive the commands.
+    TFileActions(TResultsModel &Results, TDestinationDirs &Dirs, QObject *Parent = nullptr);
+
+    // Where questions and progress go; the commands do nothing without both.
+    void SetDialogs(TDialogs *Dialogs) { FDialogs = Dialogs; }
+    void SetProgressWindow(TProgressWindow *Progress) { FProgressWindow = Progress; }
+
+    // Read at the start of each command.
+    std::function<TFileActionOptions()> ReadOptions;
+    // The confirmation's "Don't display this message again" switches confirmation off.
+    std::function<void(bool Confirm)> SetConfirmDeletion;
+    // A backup folder chosen when none was usable becomes the setting.
+    std::function<void(const QString &Folder)> StoreBackupDir;
+    std::function<void()> RefreshSummary;
+    // "Open Folder" in a transfer's finishing notice.
+    std::function<void(const QString &Folder)> OpenFolder;
+
+    // The Delete button and "Delete All Checked Files".
+    void DeleteCheckedFiles();
+    // "Delete File": the focused file entry.
+    void DeleteFocusedFile(TResultNode *Focused);
+    // "Delete all checked items in this group".
+    void DeleteCheckedInGroup(TResultNode *Focused);
+    void CopyFilesToFolder();
+    void MoveFilesToFolder();
+    // Asks for a backup folder when BackupDir is not an existing directory; true when it is
+    // one afterwards.
+    bool EnsureBackupDir();
+
+    // While a trash worker runs the results must not change under it: the main window turns
+    // off the commands that would change them.
+    bool Busy() const { return FRecycling; }
+    const PNodeArray &TargetNodes() const { return FTargetNodes; }
+
+signals:
+    void BusyChanged(bool Busy);
+
+private:
+    // False (and nothing happens) without dialogs and progress window, or while a worker runs.
+    bool ReadDeleteMode();
+    TProgressWindow &Progress() { return *FProgressWindow; }
+    // After the targets are known: backup or confirmation and deletion.
+    void ContinueDelete();
+    void ConfirmAndDelete();
+    bool Confirm();
+    void ProcessDeleteTargets(bool Recycle);
+    void StartRecycle();
+    void RecycleFinished();
+    void DeletePermanently();
+    void TransferFiles(bool Move, bool Backup);
+    void FinishTransfer(bool Move, const QString &Destination);
+    void AfterFileAction();
+    void PumpMessages();
+    void ShowProgress(int Maximum);
+    void Summary();
+
+    TResultsModel &FResults;
+    TDialogs *FDialogs = nullptr;
+    TProgressWindow *FProgressWindow = nullptr;
+    TDestinationDirs &FDirs;
+    TFileActionOptions FOptions;
+    PNodeArray FTargetNodes;
+    QStringList FRecycleList;
+    QPointer<TRecycleThread> FRecycleThread;
+    bool FRecycling = false;
+};

@@ -1,0 +1,542 @@
+#include "RemovalLock.h"
+#include "ScriptedDialogs.h"
+#include "TempHome.h"
+#include "TestTree.h"
+#include "clFileActions.h"
+#include "fTaskDialog.h"
+#include "plFileIO.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Results built from real files: groups split by '|', files by ',', a '*' marks a checked
+// file. The files of group g hold 100 + 10 g bytes of one letter.
+struct TFixture
+{
+    TestTree Tree;
+    TResultsModel Model;
+    TDestinationDirs Dirs;
+    QWidget Owner;
+    TTaskDialog1 Window{&Owner};
+    TTaskDialogProgress Progress{Window};
+    TScriptedDialogs Dialogs;
+    TFileActions Actions{Model, Dirs};
+    TFileActionOptions Options;
+    QList<bool> ConfirmSettings;
+    QStringList Stored, Opened;
+
+    TFixture()
+    {
+        ScanStatus.FilesFound = 0;
+        ScanStatus.DuplicateSize = 0;
+        ScanStatus.CancelProcess = false;
+        ScanStatus.NextAPM = 0;
+        Actions.SetDialogs(&Dialogs);
+        Actions.SetProgressWindow(&Progress);
+        Actions.ReadOptions = [this] { return Options; };
+        Actions.SetConfirmDeletion = [this](bool Confirm) { ConfirmSettings << Confirm; };
+        Actions.StoreBackupDir = [this](const QString &Folder) { Stored << Folder; };
+        Actions.OpenFolder = [this](const QString &Folder) { Opened << Folder; };
+    }
+
+    void Build(const QString &Layout)
+    {
+        TResultsUpdate Update(Model);
+        int G = 0;
+        for (const QString &Group : Layout.split(u'|')) {
+            const QByteArray Content(100 + 10 * G, char('a' + G));
+            TResultNode *Node = Model.AddGroup(Content.size());
+            for (QString Rel : Group.split(u',')) {
+                const bool Checked = Rel.endsWith(u'*');
+                if (Checked)
+                    Rel.chop(1);
+                const QString Path = Tree.File(Rel, Content);
+                const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
+                auto Record = std::make_unique<TFileData>();
+                Record->kind = fkDuplicate;
+                Record->Name = QFileInfo(Path).fileName();
+                Record->Dir = QFileInfo(Path).absolutePath() + u'/';
+                Record->Size = Info.Size;
+                Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+                Model.AddFile(Node, std::move(Record), Checked, true);
+            }
+            ++G;
+        }
+    }
+
+    QString Rel(const TResultNode *File) const { return File->Data->FullPath().mid(Tree.Root().size()); }
+
+    TResultNode *Node(const QString &Relative) const
+    {
+        for (const auto &Group : Model.Groups())
+            for (const auto &File : Group->Children)
+                if (Rel(File.get()) == Relative)
+                    return File.get();
+        return nullptr;
+    }
+
+    // The results in the layout's notation.
+    QString State() const
+    {
+        QStringList Groups;
+        for (const auto &Group : Model.Groups()) {
+            QStringList Files;
+            for (const auto &File : Group->Children)
+                Files << Rel(File.get()) + (File->Checked ? QStringLiteral("*") : QString());
+            Groups << Files.join(u',');
+        }
+        return Groups.join(u'|');
+    }
+
+    bool Exists(const QString &Relative) const { return QFileInfo::exists(Tree.Path(Relative)); }
+};
+
+QByteArray Read(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FileActionsTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FileActionsTest(const QString &Home) : FHome(Home) {}
+
+private slots:
+    void init()
+    {
+        FTrash = FHome + QStringLiteral("/data") + QString::number(++FRun);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FTrash));
+        FTrash += QStringLiteral("/Trash/files/");
+    }
+
+    void deleteModes_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<bool>("AutoHide");
+        QTest::addColumn<QString>("After");
+        QTest::newRow("trash") << int(dmRecycle) << false << "g1/a|g2/b*";
+        QTest::newRow("for good") << int(dmPermanent) << false << "g1/a|g2/b*";
+        QTest::newRow("for good, auto hide") << int(dmPermanent) << true << "";
+        QTest::newRow("backup") << int(dmBackup) << false << "g1/a|g2/b*";
+    }
+    // Every checked file goes, but the protected last one of a fully checked group; the
+    // totals follow; only trash and for-good deletion ask first.
+    void deleteModes()
+    {
+        QFETCH(int, Mode);
+        QFETCH(bool, AutoHide);
+        QFETCH(QString, After);
+        TFixture F;
+        F.Build(QStringLiteral("g1/a,g1/b*,g1/c*|g2/a*,g2/b*"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Options.AutoHide = AutoHide;
+        const QString Backup = F.Tree.Folder(QStringLiteral("backup"));
+        F.Dirs.BackupDir = Backup + u'/';
+        F.Dialogs.NoticeAnswers.enqueue({Mode == dmBackup ? nrOK : nrYes, false});
+        QSignalSpy Busy(&F.Actions, &TFileActions::BusyChanged);
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(F.State(), After);
+        // A backup asks nothing first; it ends with the move's notice.
+        QCOMPARE(F.Dialogs.Notices.size(), 1);
+        QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Moving Files") : QStringLiteral("Delete Multiple Items"));
+        QVERIFY(F.Opened.isEmpty());
+        const QStringList Gone = {QStringLiteral("g1/b"), QStringLiteral("g1/c"), QStringLiteral("g2/a")};
+        for (const QString &Rel : Gone)
+            QVERIFY2(!F.Exists(Rel), qPrintable(Rel));
+        QVERIFY(F.Exists(QStringLiteral("g1/a")) && F.Exists(QStringLiteral("g2/b")));
+        if (Mode == dmRecycle) {
+            for (const QString &Name : {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")})
+                QVERIFY2(QFileInfo::exists(FTrash + Name), qPrintable(Name));
+            QCOMPARE(Busy.size(), 2);
+        } else if (Mode == dmBackup) {
+            // The folders are kept beneath the backup folder.
+            QCOMPARE(Read(Backup + F.Tree.Path(QStringLiteral("g2/a"))), QByteArray(110, 'b'));
+            QVERIFY(QFileInfo::exists(Backup + F.Tree.Path(QStringLiteral("g1/c"))));
+        }
+        if (AutoHide) {
+            QCOMPARE(ScanStatus.FilesFound, 0);
+            QCOMPARE(ScanStatus.DuplicateSize, 0);
+        } else {
+            QCOMPARE(ScanStatus.FilesFound, 2);
+            QCOMPARE(ScanStatus.DuplicateSize, 100 + 110);
+        }
+        QVERIFY(!F.Window.isVisible());
+        QVERIFY(F.Owner.isEnabled());
+        QCOMPARE(int(ScanStatus.Status), int(psIdle));
+        QVERIFY(F.Actions.TargetNodes().empty());
+    }
+
+    void confirmation_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<bool>("Single");
+        QTest::addColumn<QString>("Title");
+        QTest::addColumn<QString>("Instruction");
+        QTest::addColumn<QString>("ContentStart");
+        QTest::newRow("many to trash")
+            << int(dmRecycle) << false << "Delete Multiple Items"
+            << "Are you sure you want to move the selected items to the Recycle Bin?"
+            << "All files from the result list with a check mark applied next to will be sent to the Recycle Bin "
+               "(read additional info below).\n\nClick 'Yes' to delete 2 file(s).";
+        QTest::newRow("many for good")
+            << int(dmPermanent) << false << "Delete Multiple Items"
+            << "Are you sure you want to permanently delete all of the selected files?"
+            << "All files from the results list with a check mark applied next to will be deleted (permanently)."
+               "\n\nClick 'Yes' to delete 2 file(s).";
+        QTest::newRow("one to trash") << int(dmRecycle) << true << "Delete File"
+                                      << "Are you sure you want to move this file to the Recycle Bin?"
+                                      << "a\nSize: 100 Byte\nDate modified: ";
+        QTest::newRow("one for good") << int(dmPermanent) << true << "Delete File"
+                                      << "Are you sure you want to permanently delete this file?"
+                                      << "a\nSize: 100 Byte\nDate modified: ";
+    }
+    // The question's texts; "No" with "Don't display this message again" ticked deletes
+    // nothing but switches the confirmation off. A single file asked for stays checked.
+    void confirmation()
+    {
+        QFETCH(int, Mode);
+        QFETCH(bool, Single);
+        QFETCH(QString, Title);
+        QFETCH(QString, Instruction);
+        QFETCH(QString, ContentStart);
+        TFixture F;
+        F.Build(QStringLiteral("g/a*,g/b*,g/c"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Dialogs.NoticeAnswers.enqueue({nrNo, true});
+        if (Single) {
+            F.Model.SetChecked(F.Node(QStringLiteral("g/a")), false);
+            F.Actions.DeleteFocusedFile(F.Node(QStringLiteral("g/a")));
+        } else {
+            F.Actions.DeleteCheckedFiles();
+        }
+        QCOMPARE(F.Dialogs.Notices.size(), 1);
+        const TNoticeRequest &N = F.Dialogs.Notices.first();
+        QCOMPARE(N.Title, Title);
+        QCOMPARE(N.Instruction, Instruction);
+        QVERIFY2(N.Content.startsWith(ContentStart), qPrintable(N.Content));
+        if (Single)
+            QVERIFY(N.Content.endsWith(QStringLiteral("\n\nClick 'Yes' to delete 1 file(s).")));
+        QCOMPARE(N.Buttons, TNoticeButtons(nbYes) | nbNo);
+        QCOMPARE(N.VerificationText, QStringLiteral("Don't display this message again"));
+        QVERIFY(!N.VerificationChecked);
+        QCOMPARE(N.FooterText, QStringLiteral("Please confirm action"));
+        QCOMPARE(N.FooterIcon, niQuestion);
+        QCOMPARE(N.CollapsedControlText, QStringLiteral("Show Additional Info"));
+        QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
+        QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), 4);
+        QVERIFY(N.ExpandedText.contains(QStringLiteral("deleted files which \"should\" show up there")));
+        QCOMPARE(F.ConfirmSettings, QList<bool>{false});
+        QCOMPARE(F.State(), QStringLiteral("g/a*,g/b*,g/c"));
+        QVERIFY(F.Exists(QStringLiteral("g/a")) && F.Exists(QStringLiteral("g/b")));
+        QVERIFY(!F.Window.isVisible());
+    }
+
+    void withoutConfirmation()
+    {
+        TFixture F;
+        F.Build(QStringLiteral("g/a*,g/b"));
+        F.Options.DeleteMode = dmPermanent;
+        F.Options.ConfirmDeletion = false;
+        F.Actions.DeleteCheckedFiles();
+        QVERIFY(F.Dialogs.Notices.isEmpty());
+        QCOMPARE(F.State(), QStringLiteral("g/b"));
+        QVERIFY(!F.Exists(QStringLiteral("g/a")));
+    }
+
+    void leftAlone_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::newRow("trash") << int(dmRecycle);
+        QTest::newRow("for good") << int(dmPermanent);
+        QTest::newRow("backup") << int(dmBackup);
+    }
+    // A file changed since the search and a file that cannot be removed stay, still checked,
+    // and the totals drop only for the read-only file that went.
+    void leftAlone()
+    {
+        QFETCH(int, Mode);
+        TFixture F;
+        F.Build(QStringLiteral("g/keep,g/readonly*,g/changed*,lock/locked*"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Dirs.BackupDir = F.Tree.Folder(QStringLiteral("backup")) + u'/';
+        F.Dialogs.NoticeAnswers.enqueue({Mode == dmBackup ? nrOK : nrYes, false});
+        QVERIFY(::chmod(QFile::encodeName(F.Tree.Path(QStringLiteral("g/readonly"))).constData(), 0444) == 0);
+        F.Tree.File(QStringLiteral("g/changed"), QByteArray(101, 'x'));
+        TRemovalLock Lock(F.Tree.Path(QStringLiteral("lock/locked")));
+        if (!Lock.Locked())
+            QSKIP("files cannot be locked against removal here");
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(F.State(), QStringLiteral("g/keep,g/changed*,lock/locked*"));
+        QVERIFY(!F.Exists(QStringLiteral("g/readonly")));
+        QCOMPARE(Read(F.Tree.Path(QStringLiteral("g/changed"))), QByteArray(101, 'x'));
+        QVERIFY(F.Exists(QStringLiteral("lock/locked")));
+        QCOMPARE(ScanStatus.FilesFound, 3);
+        QCOMPARE(ScanStatus.DuplicateSize, 300);
+    }
+
+    void nameClash_data()
+    {
+        QTest::addColumn<bool>("Move");
+        QTest::newRow("copy") << false;
+        QTest::newRow("move") << true;
+    }
+    // Nothing is overwritten: the copies take the next free names. The finishing notice
+    // counts the files passed and offers to open the destination.
+    void nameClash()
+    {
+        QFETCH(bool, Move);
+        TFixture F;
+        F.Build(QStringLiteral("x/photo.jpg*,y/photo.jpg*,z/photo.jpg"));
+        F.Options.KeepFilePath = false;
+        const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        F.Tree.File(QStringLiteral("dest/photo.jpg"), "old");
+        F.Tree.File(QStringLiteral("dest/photo (1).jpg"), "older");
+        F.Dirs.LastDestDir = QStringLiteral("/start");
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({nrCustom, false}); // "Open Folder"
+
+        if (Move)
+            F.Actions.MoveFilesToFolder();
+        else
+            F.Actions.CopyFilesToFolder();
+
+        QCOMPARE(F.Dialogs.FolderQuestions.size(), 1);
+        QCOMPARE(F.Dialogs.FolderQuestions[0].Title, QStringLiteral("Select Destination Directory"));
+        QCOMPARE(F.Dialogs.FolderQuestions[0].StartFolder, QStringLiteral("/start"));
+        QVERIFY(F.Dialogs.FolderQuestions[0].AllowNewFolder);
+        QCOMPARE(F.Dirs.LastDestDir, Dest);
+        QCOMPARE(Read(Dest + QStringLiteral("/photo.jpg")), QByteArray("old"));
+        QCOMPARE(Read(Dest + QStringLiteral("/photo (1).jpg")), QByteArray("older"));
+        QCOMPARE(Read(Dest + QStringLiteral("/photo (2).jpg")), QByteArray(100, 'a'));
+        QCOMPARE(Read(Dest + QStringLiteral("/photo (3).jpg")), QByteArray(100, 'a'));
+        QCOMPARE(F.Exists(QStringLiteral("x/photo.jpg")), !Move);
+        QCOMPARE(F.State(), Move ? QStringLiteral("z/photo.jpg") : QStringLiteral("x/photo.jpg*,y/photo.jpg*,z/photo.jpg"));
+        QCOMPARE(ScanStatus.FilesFound, Move ? 1 : 3);
+
+        QCOMPARE(F.Dialogs.Notices.size(), 1);
+        const TNoticeRequest &N = F.Dialogs.Notices.first();
+        QCOMPARE(N.Title, Move ? QStringLiteral("Moving Files") : QStringLiteral("Copying Files"));
+        QCOMPARE(N.Instruction, Move ? QStringLiteral("Finished Moving 2 Files") : QStringLiteral("Finished copying 2 Files"));
+        QCOMPARE(N.Buttons, TNoticeButtons(nbOK));
+        QCOMPARE(N.CustomButtons, QStringList{QStringLiteral("Open Folder")});
+        QCOMPARE(N.ExpandedText, QStringLiteral("File destination: \n") + Dest + u'/');
+        QCOMPARE(N.FooterText, QStringLiteral("Action completed"));
+        QCOMPARE(N.FooterIcon, niInformation);
+        QCOMPARE(F.Opened, QStringList{Dest + u'/'});
+        QVERIFY(!F.Window.isVisible());
+    }
+
+    void destinations_data()
+    {
+        QTest::addColumn<bool>("KeepPath");
+        QTest::addColumn<bool>("OtherFileSystem");
+        QTest::newRow("keep path") << true << false;
+        QTest::newRow("flat, other file system") << false << true;
+        QTest::newRow("keep path, other file system") << true << true;
+    }
+    // A move lands under the destination, with the file's folders rebuilt when asked; across
+    // file systems the source goes only after the copy is complete.
+    void destinations()
+    {
+        QFETCH(bool, KeepPath);
+        QFETCH(bool, OtherFileSystem);
+        TFixture F;
+        F.Build(QStringLiteral("deep/er/f.txt*,other/f.txt"));
+        F.Options.KeepFilePath = KeepPath;
+        QTemporaryDir Shm(QStringLiteral("/dev/shm/paxmere-XXXXXX"));
+        QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        if (OtherFileSystem) {
+            if (!Shm.isValid()
+                || StatPath("/dev/shm").Device == StatPath(QFile::encodeName(F.Tree.Root()).constData()).Device)
+                QSKIP("no second file system here");
+            Dest = Shm.path();
+        }
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Actions.MoveFilesToFolder();
+        const QString Target = Dest + u'/'
+            + (KeepPath ? F.Tree.Path(QStringLiteral("deep/er/f.txt")).mid(1) : QStringLiteral("f.txt"));
+        QCOMPARE(Read(Target), QByteArray(100, 'a'));
+        QVERIFY(!F.Exists(QStringLiteral("deep/er/f.txt")));
+        QCOMPARE(F.State(), QStringLiteral("other/f.txt"));
+        QVERIFY(F.Opened.isEmpty());
+    }
+
+    // A destination that cannot be written: every file keeps its place and its entry; the
+    // notice still counts the files passed.
+    void unwritableDestination()
+    {
+        TFixture F;
+        F.Build(QStringLiteral("g/a*,g/b*,g/c"));
+        const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        TRemovalLock Lock(Dest);
+        if (!Lock.Locked())
+            QSKIP("folders cannot be locked here");
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Actions.MoveFilesToFolder();
+        QCOMPARE(F.State(), QStringLiteral("g/a*,g/b*,g/c"));
+        QVERIFY(F.Exists(QStringLiteral("g/a")) && F.Exists(QStringLiteral("g/b")));
+        QCOMPARE(F.Dialogs.Notices.first().Instruction, QStringLiteral("Finished Moving 2 Files"));
+        QCOMPARE(QDir(Dest).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    void cancel_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("trash") << "trash";
+        QTest::newRow("for good") << "delete";
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("move") << "move";
+    }
+    // Cancel in the progress window stops before the next file and enables the owner at once;
+    // after a cancelled trashing the entries stay, since the removal pass is skipped.
+    void cancel()
+    {
+        QFETCH(QString, Command);
+        TFixture F;
+        QStringList Layout{QStringLiteral("g/f00")};
+        for (int i = 1; i < 20; ++i)
+            Layout << QStringLiteral("g/f%1*").arg(i, 2, 10, QLatin1Char('0'));
+        F.Build(Layout.join(u','));
+        const QString Before = F.State();
+        const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({Command == QLatin1String("copy") || Command == QLatin1String("move") ? nrOK : nrYes, false});
+        F.Options.DeleteMode = Command == QLatin1String("trash") ? dmRecycle : dmPermanent;
+        F.Options.KeepFilePath = false;
+        bool OwnerEnabledAtCancel = false;
+        QTimer::singleShot(0, &F.Window, [&F, &OwnerEnabledAtCancel] {
+            F.Window.ButtonCancel->click();
+            OwnerEnabledAtCancel = F.Owner.isEnabled();
+        });
+        if (Command == QLatin1String("copy"))
+            F.Actions.CopyFilesToFolder();
+        else if (Command == QLatin1String("move"))
+            F.Actions.MoveFilesToFolder();
+        else
+            F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+        QVERIFY(OwnerEnabledAtCancel);
+        int Left = 0;
+        for (int i = 1; i < 20; ++i)
+            Left += F.Exists(QStringLiteral("g/f%1").arg(i, 2, 10, QLatin1Char('0')));
+        const int InDest = QDir(Dest).entryList(QDir::Files).size();
+        if (Command == QLatin1String("copy")) {
+            QCOMPARE(InDest, 1);
+            QCOMPARE(F.State(), Before);
+        } else if (Command == QLatin1String("trash")) {
+            QCOMPARE(Left, 18);
+            QCOMPARE(F.State(), Before);
+        } else {
+            QCOMPARE(Left, 18);
+            QCOMPARE(F.Model.Group(0)->ChildCount(), 19);
+        }
+        if (Command == QLatin1String("copy") || Command == QLatin1String("move"))
+            QVERIFY(F.Dialogs.Notices.last().Instruction.endsWith(QStringLiteral(" 1 Files")));
+        QVERIFY(!F.Window.isVisible());
+        QVERIFY(F.Owner.isEnabled());
+    }
+
+    // Nothing checked, a group focused, a vanished file: nothing happens, nothing is asked.
+    void nothingToDo()
+    {
+        TFixture F;
+        F.Build(QStringLiteral("g/a,g/b,g/c*"));
+        QVERIFY(QFile::remove(F.Tree.Path(QStringLiteral("g/c"))));
+        F.Model.SetChecked(F.Node(QStringLiteral("g/c")), false);
+        F.Actions.DeleteCheckedFiles();
+        F.Actions.DeleteCheckedInGroup(F.Node(QStringLiteral("g/a")));
+        F.Actions.DeleteFocusedFile(F.Model.Group(0));
+        F.Actions.DeleteFocusedFile(F.Node(QStringLiteral("g/c")));
+        F.Actions.DeleteFocusedFile(nullptr);
+        QVERIFY(F.Dialogs.Notices.isEmpty());
+        QCOMPARE(F.State(), QStringLiteral("g/a,g/b,g/c"));
+        QVERIFY(!F.Window.isVisible());
+    }
+
+    // One group's checked files only, under the protect-last rule.
+    void oneGroup()
+    {
+        TFixture F;
+        F.Build(QStringLiteral("g1/a*,g1/b*|g2/a*,g2/b"));
+        F.Options.DeleteMode = dmPermanent;
+        F.Options.ConfirmDeletion = false;
+        F.Actions.DeleteCheckedInGroup(F.Node(QStringLiteral("g1/b")));
+        QCOMPARE(F.State(), QStringLiteral("g1/b*|g2/a*,g2/b"));
+    }
+
+    void backupFolderAsked_data()
+    {
+        QTest::addColumn<bool>("Chosen");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    // A backup folder that no longer exists is asked for again; the one chosen is kept.
+    void backupFolderAsked()
+    {
+        QFETCH(bool, Chosen);
+        TFixture F;
+        F.Build(QStringLiteral("g/a*,g/b"));
+        F.Options.DeleteMode = dmBackup;
+        F.Dirs.BackupDir = F.Tree.Path(QStringLiteral("gone/"));
+        const QString Backup = F.Tree.Folder(QStringLiteral("new backup"));
+        if (Chosen)
+            F.Dialogs.DirectoryAnswers.enqueue(Backup);
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Actions.DeleteCheckedFiles();
+        QCOMPARE(F.Dialogs.DirectoryQuestions, QStringList{QStringLiteral("Select default Backup Directory")});
+        QCOMPARE(F.Stored, Chosen ? QStringList{Backup} : QStringList());
+        QCOMPARE(F.Exists(QStringLiteral("g/a")), !Chosen);
+        QCOMPARE(F.State(), Chosen ? QStringLiteral("g/b") : QStringLiteral("g/a*,g/b"));
+        if (Chosen)
+            QCOMPARE(F.Dirs.BackupDir, Backup + u'/');
+        QCOMPARE(F.Dialogs.Notices.size(), Chosen ? 1 : 0);
+    }
+
+    // While the trash worker runs no other command starts, so its completion only meets the
+    // entries it was given.
+    void busyWhileTrashing()
+    {
+        TFixture F;
+        F.Build(QStringLiteral("g/a*,g/b*,g/c"));
+        F.Options.ConfirmDeletion = false;
+        F.Actions.DeleteCheckedFiles();
+        QVERIFY(F.Actions.Busy());
+        F.Options.DeleteMode = dmPermanent;
+        F.Actions.DeleteCheckedFiles();
+        F.Dialogs.FolderAnswers.enqueue(F.Tree.Folder(QStringLiteral("dest")));
+        F.Actions.MoveFilesToFolder();
+        QVERIFY(F.Dialogs.FolderQuestions.isEmpty());
+        QTRY_VERIFY(!F.Actions.Busy());
+        QCOMPARE(F.State(), QStringLiteral("g/c"));
+    }
+
+private:
+    QString FHome;
+    QString FTrash;
+    int FRun = 0;
+};
+
+PAXMERE_TEST_MAIN_WITH_HOME(QApplication, FileActionsTest)
+#include "tst_fileactions.moc"
