@@ -70,8 +70,21 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
                                  FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     FAutoSelect = new TAutoSelect(FResults, *FResultsPage->RuleMenu(), this);
+    FFileActions = new TFileActions(FResults, FDirs, this);
+    FFileActions->ReadOptions = [this] { return CurrentFileActionOptions(); };
+    FFileActions->SetConfirmDeletion = [this](bool Confirm) {
+        if (FSettings)
+            FSettings->SetConfirmDeletion(Confirm);
+    };
+    FFileActions->StoreBackupDir = [this](const QString &Folder) {
+        if (FSettings)
+            FSettings->SetBackupDirText(Folder);
+    };
+    FFileActions->RefreshSummary = [this] { FResultsPage->Tips()->RefreshSummary(); };
+    FFileActions->OpenFolder = [this](const QString &Folder) { OpenTarget(Folder); };
     connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
     BuildResultsMenu();
+    BuildDeleteMenu();
 
     BuildMenus();
     BuildTreeMenu();
@@ -80,14 +93,36 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
 TPaxmereForm::~TPaxmereForm()
 {
-    // A running selection still writes into the results through this thread's events.
-    while (FAutoSelect->Running())
+    // A running selection or trash worker still reaches the results through this thread's
+    // events.
+    while (FAutoSelect->Running() || FFileActions->Busy())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (!FMainSaved)
         FStorage->Save();
     // The adapter watches the results, which go before the window's children do.
     delete FItemModel;
     FItemModel = nullptr;
+}
+
+void TPaxmereForm::SetDialogs(TDialogs *Dialogs)
+{
+    FDialogs = Dialogs;
+    FFileActions->SetDialogs(Dialogs);
+}
+
+void TPaxmereForm::SetProgressWindow(TProgressWindow *Progress) { FFileActions->SetProgressWindow(Progress); }
+
+TFileActionOptions TPaxmereForm::CurrentFileActionOptions() const
+{
+    TFileActionOptions Options;
+    if (FSettings) {
+        Options.DeleteMode = FSettings->DeleteMode();
+        Options.ProtectLast = FSettings->ProtectLastFile();
+        Options.ConfirmDeletion = FSettings->ConfirmDeletion();
+    }
+    Options.AutoHide = FAutoHide;
+    Options.KeepFilePath = FKeepFilePath;
+    return Options;
 }
 
 void TPaxmereForm::SetSettingsForm(TSettingsForm *Form)
@@ -252,8 +287,11 @@ void TPaxmereForm::BuildResultsMenu()
     On("PExpandAll", [this] { ExpandAll(FResults); });
     On("PCollapseAll", [this] { CollapseAll(FResults); });
     On("PUnselectAll", [this] { UncheckAll(FResults); });
-    for (const char *Later : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "PDelete", "DeleteCheckedinSelectedGroup1"})
-        On(Later, {});
+    On("PDeleteSelected", [this] { FFileActions->DeleteCheckedFiles(); });
+    On("PCopyFiles", [this] { FFileActions->CopyFilesToFolder(); });
+    On("PMoveFiles", [this] { FFileActions->MoveFilesToFolder(); });
+    On("PDelete", [this] { FFileActions->DeleteFocusedFile(FocusedNode()); });
+    On("DeleteCheckedinSelectedGroup1", [this] { FFileActions->DeleteCheckedInGroup(FocusedNode()); });
     // The file commands act on the focused file entry and do nothing on a group.
     auto OnFile = [this, On](const char *Name, TShellOutcome (*Command)(const TFileData &, const TShellHooks &)) {
         On(Name, [this, Command] {
@@ -279,16 +317,9 @@ void TPaxmereForm::BuildResultsMenu()
         HideGroup(FResults, FocusedNode());
         FResultsPage->Tips()->RefreshSummary();
     });
-    connect(FResultsMenu->Item("Menu_ProtectlastfileinGroup"), &QAction::triggered, this, [this](bool Checked) {
-        if (FSettings)
-            FSettings->SetProtectLastFile(Checked);
-        FItemModel->SetProtectLast(Checked);
-    });
-    connect(FResultsMenu->Item("HideGroupswithonefileleft"), &QAction::triggered, this, [this](bool Checked) {
-        FAutoHide = Checked;
-        AutoHideSmallGroups(FResults, Checked);
-        FResultsPage->Tips()->RefreshSummary();
-    });
+    connect(FResultsMenu->Item("Menu_ProtectlastfileinGroup"), &QAction::triggered, this,
+            &TPaxmereForm::SetProtectLast);
+    connect(FResultsMenu->Item("HideGroupswithonefileleft"), &QAction::triggered, this, &TPaxmereForm::SetAutoHide);
     On("PNewSearch", [this] { ShowSearchPage(); });
 
     QTreeView *View = FResultsPage->ListView();
@@ -305,13 +336,86 @@ void TPaxmereForm::BuildResultsMenu()
                               FSettings ? FSettings->ProtectLastFile() : true, FAutoHide);
         FResultsMenu->popup(View->viewport()->mapToGlobal(Pos));
     });
-    // Commands that change the results wait while a selection runs.
-    connect(FAutoSelect, &TAutoSelect::RunningChanged, this, [this](bool Running) {
-        FResultsPage->AutoSelectButton()->setEnabled(!Running);
-        for (const char *Name : {"PAutoSelect", "PUnselectAll", "PHideFile", "PAutoSelectGroup", "PUnselectGroup",
-                                 "PHideGroup", "HideGroupswithonefileleft"})
-            FResultsMenu->Item(Name)->setEnabled(!Running);
+    connect(FAutoSelect, &TAutoSelect::RunningChanged, this, &TPaxmereForm::UpdateCommandStates);
+    connect(FFileActions, &TFileActions::BusyChanged, this, &TPaxmereForm::UpdateCommandStates);
+}
+
+void TPaxmereForm::SetProtectLast(bool Protect)
+{
+    if (FSettings)
+        FSettings->SetProtectLastFile(Protect);
+    FItemModel->SetProtectLast(Protect);
+}
+
+void TPaxmereForm::SetAutoHide(bool On)
+{
+    FAutoHide = On;
+    AutoHideSmallGroups(FResults, On);
+    FResultsPage->Tips()->RefreshSummary();
+}
+
+void TPaxmereForm::UpdateCommandStates()
+{
+    const bool Free = !FAutoSelect->Running() && !FFileActions->Busy();
+    FResultsPage->AutoSelectButton()->setEnabled(Free);
+    FResultsPage->DeleteButton()->setEnabled(Free);
+    for (const char *Name : {"PAutoSelect", "PUnselectAll", "PHideFile", "PAutoSelectGroup", "PUnselectGroup",
+                             "PHideGroup", "HideGroupswithonefileleft", "PDeleteSelected", "PCopyFiles", "PMoveFiles",
+                             "PDelete", "DeleteCheckedinSelectedGroup1"})
+        FResultsMenu->Item(Name)->setEnabled(Free);
+    FResultsPage->DeleteMenu()->findChild<QAction *>(QStringLiteral("HIDEEMPTY1"))->setEnabled(Free);
+}
+
+void TPaxmereForm::BuildDeleteMenu()
+{
+    QMenu *Menu = FResultsPage->DeleteMenu();
+    auto Item = [Menu](const char *Name) { return Menu->findChild<QAction *>(QString::fromLatin1(Name)); };
+    connect(FResultsPage->DeleteButton(), &QToolButton::clicked, this, [this] { FFileActions->DeleteCheckedFiles(); });
+    connect(Menu, &QMenu::aboutToShow, this, &TPaxmereForm::RefreshDeleteMenu);
+    connect(Item("MOVETOBIN1"), &QAction::triggered, this, [this] {
+        if (FSettings)
+            FSettings->SetDeleteMode(dmRecycle);
     });
+    connect(Item("PERMADELETE1"), &QAction::triggered, this, [this] {
+        if (FSettings)
+            FSettings->SetDeleteMode(dmPermanent);
+    });
+    connect(Item("BACKUP1"), &QAction::triggered, this, [this] {
+        if (FFileActions->EnsureBackupDir() && FSettings)
+            FSettings->SetDeleteMode(dmBackup);
+        RefreshDeleteMenu();
+    });
+    connect(Item("PROTECTLAST1"), &QAction::triggered, this, &TPaxmereForm::SetProtectLast);
+    connect(Item("HIDEEMPTY1"), &QAction::triggered, this, &TPaxmereForm::SetAutoHide);
+}
+
+void TPaxmereForm::RefreshDeleteMenu()
+{
+    QMenu *Menu = FResultsPage->DeleteMenu();
+    auto Item = [Menu](const char *Name) { return Menu->findChild<QAction *>(QString::fromLatin1(Name)); };
+    const TDeleteMode Mode = FSettings ? FSettings->DeleteMode() : dmRecycle;
+    auto Caption = [this](TDeleteMode M) -> QString {
+        static const char *const Defaults[] = {"Move deleted files to Recycle Bin (recommended)",
+                                               "Delete files permanently", "Backup deleted files to:"};
+        return FSettings ? FSettings->DeleteModeCaption(M) : QString::fromLatin1(Defaults[M]);
+    };
+    Item("MOVETOBIN1")->setText(Caption(dmRecycle));
+    Item("MOVETOBIN1")->setChecked(Mode == dmRecycle);
+    Item("PERMADELETE1")->setText(Caption(dmPermanent));
+    Item("PERMADELETE1")->setChecked(Mode == dmPermanent);
+    QString Dir = FDirs.BackupDir;
+    if (Dir.endsWith(QLatin1Char('/')) && Dir.size() > 1)
+        Dir.chop(1);
+    QString Backup = FillPlaceholders(QStringLiteral("%s '%s'"), {Caption(dmBackup), Dir});
+    if (!QFileInfo(FDirs.BackupDir).isDir())
+        Backup = FillPlaceholders(QStringLiteral("%s (%s)"),
+                                  {Backup, GetMessage(QStringLiteral("CONST_Folder_Does_Not_Exist"))});
+    Item("BACKUP1")->setText(Backup);
+    Item("BACKUP1")->setChecked(Mode == dmBackup);
+    Item("PROTECTLAST1")->setText(FResultsMenu->Item("Menu_ProtectlastfileinGroup")->text());
+    Item("PROTECTLAST1")->setChecked(FSettings ? FSettings->ProtectLastFile() : true);
+    Item("HIDEEMPTY1")->setText(FResultsMenu->Item("HideGroupswithonefileleft")->text());
+    Item("HIDEEMPTY1")->setChecked(FAutoHide);
 }
 
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }

@@ -17,6 +17,7 @@ class QTabWidget;
 class SettingsStore;
 class TAboutForm;
 class TAutoSelect;
+class TProgressWindow;
 class TResultsItemModel;
 class TResultsMenu;
 class TDialogs;
@@ -39,7 +40,9 @@ public:
     void SetAboutForm(TAboutForm *Form);
     void SetSettingsForm(TSettingsForm *Form);
     // Where every question of the program goes (the real dialogs unless replaced).
-    void SetDialogs(TDialogs *Dialogs) { FDialogs = Dialogs; }
+    void SetDialogs(TDialogs *Dialogs);
+    // The progress window of the file actions.
+    void SetProgressWindow(TProgressWindow *Progress);
     TDialogs *Dialogs() const { return FDialogs; }
     TDestinationDirs &DestinationDirs() { return FDirs; }
     bool KeepFilePath() const { return FKeepFilePath; }
@@ -58,6 +61,7 @@ public:
     // Auto selection over all groups (Group null) or one group.
     void StartAutoSelect(TResultNode *Group);
     TAutoSelect *AutoSelect() const { return FAutoSelect; }
+    TFileActions *FileActions() const { return FFileActions; }
 
     TResultsModel &Results() { return FResults; }
     TResultsMenu *ResultsMenu() const { return FResultsMenu; }
@@ -80,6 +84,13 @@ private:
     void BuildTreeMenu();
     void BuildResultsMenu();
     void ApplyResultColors();
+    void BuildDeleteMenu();
+    void RefreshDeleteMenu();
+    TFileActionOptions CurrentFileActionOptions() const;
+    // Commands that change the results wait while an auto selection or a trash worker runs.
+    void UpdateCommandStates();
+    void SetProtectLast(bool Protect);
+    void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
@@ -89,6 +100,7 @@ private:
     TResultsItemModel *FItemModel = nullptr;
     TResultsSortState FSort;
     TAutoSelect *FAutoSelect = nullptr;
+    TFileActions *FFileActions = nullptr;
     TResultsMenu *FResultsMenu = nullptr;
     TShellHooks FShellHooks;
     bool FAutoHide = false; // prune groups left with one file or none, this run only

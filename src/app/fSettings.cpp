@@ -337,6 +337,19 @@ bool TSettingsForm::ProtectLastFile() const { return FProtectLast->isChecked(); 
 void TSettingsForm::SetProtectLastFile(bool Protect) { FProtectLast->setChecked(Protect); }
 bool TSettingsForm::KeepFilePath() const { return FKeepFilePath->isChecked(); }
 bool TSettingsForm::ConfirmDeletion() const { return FConfirmDeletion->isChecked(); }
+void TSettingsForm::SetConfirmDeletion(bool Confirm) { FConfirmDeletion->setChecked(Confirm); }
+void TSettingsForm::SetBackupDirText(const QString &Folder) { FVaultDir->setText(Folder); }
+
+QString TSettingsForm::DeleteModeCaption(TDeleteMode Mode) const
+{
+    switch (Mode) {
+    case dmPermanent: return FPermaDel->text();
+    case dmBackup: return FMoveToVault->text();
+    case dmRecycle: break;
+    }
+    return FMoveToBin->text();
+}
+
 bool TSettingsForm::AutoUpdate() const { return FAutoUpdate->isChecked(); }
 QString TSettingsForm::BackupDirText() const { return FVaultDir->text(); }
 QColor TSettingsForm::GroupTextColor() const { return FColorGroup->Color(); }

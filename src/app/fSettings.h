@@ -3,6 +3,7 @@
 // The "Settings" dialog: the program-wide options that other parts read at the moment of
 // use, kept in section "Settings" of the settings store.
 
+#include "clFileActions.h"
 #include "wFormStorage.h"
 
 #include <QColor>
@@ -15,17 +16,6 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 class SettingsStore;
-
-enum TDeleteMode { dmRecycle, dmPermanent, dmBackup };
-
-// Where deleted files are backed up (always ending in "/", or empty when unset) and the
-// folder the last folder choice started from. The main window owns them; the dialog updates
-// them as the user edits the backup directory.
-struct TDestinationDirs
-{
-    QString BackupDir;
-    QString LastDestDir;
-};
 
 // The start-up rule: the box's text plus "/" when that is an existing directory, else empty;
 // the last destination starts there too.
@@ -103,6 +93,11 @@ public:
     void SetProtectLastFile(bool Protect);
     bool KeepFilePath() const;
     bool ConfirmDeletion() const;
+    void SetConfirmDeletion(bool Confirm);
+    // The caption of the radio button of Mode.
+    QString DeleteModeCaption(TDeleteMode Mode) const;
+    // Puts Folder into the backup directory's box, as typing it would, without a signal.
+    void SetBackupDirText(const QString &Folder);
     bool AutoUpdate() const;
     QString BackupDirText() const;
     QColor GroupTextColor() const;

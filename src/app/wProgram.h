@@ -21,5 +21,6 @@ struct TProgramWindows
     TWidgetDialogs Dialogs{&Form};
     TAboutForm About{&Form};
     TTaskDialog1 Progress{&Form}; // not a child: it must stay usable while the main window is disabled
+    TTaskDialogProgress FileActionProgress{Progress};
     TSettingsForm Settings{Store, Form.DestinationDirs(), &Form};
 };

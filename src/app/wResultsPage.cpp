@@ -4,6 +4,7 @@
 #include "wResultsView.h"
 #include "wTipsPanel.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,11 +34,12 @@ TResultsPage::TResultsPage(QWidget *Parent)
     FRuleMenu = BuildRuleMenu();
     AutoSelect->setMenu(FRuleMenu);
 
-    auto *Delete = new QToolButton(this);
+    auto *Delete = FDelete = new QToolButton(this);
     Delete->setObjectName(QStringLiteral("JvArrowButton2"));
     Delete->setText(QStringLiteral("Delete"));
     Delete->setPopupMode(QToolButton::MenuButtonPopup);
-    Delete->setEnabled(false); // enabled once files can be deleted from here
+    FDeleteMenu = BuildDeleteMenu();
+    Delete->setMenu(FDeleteMenu);
 
     FNewSearch = new QPushButton(QStringLiteral("New Search"), this);
     FNewSearch->setObjectName(QStringLiteral("ButtonNewSearch"));
@@ -61,6 +63,27 @@ TResultsPage::TResultsPage(QWidget *Parent)
 }
 
 void TResultsPage::SetModel(QAbstractItemModel *Model) { FListView->setModel(Model); }
+
+QMenu *TResultsPage::BuildDeleteMenu()
+{
+    auto *M = new QMenu(this);
+    M->setObjectName(QStringLiteral("PopupMenu_Delete"));
+    auto *Modes = new QActionGroup(M);
+    for (const char *Name : {"MOVETOBIN1", "PERMADELETE1", "BACKUP1"}) {
+        QAction *A = M->addAction(QString());
+        A->setObjectName(QString::fromLatin1(Name));
+        A->setCheckable(true);
+        Modes->addAction(A);
+    }
+    Modes->actions().constFirst()->setChecked(true);
+    M->addSeparator();
+    for (const char *Name : {"PROTECTLAST1", "HIDEEMPTY1"}) {
+        QAction *A = M->addAction(QString());
+        A->setObjectName(QString::fromLatin1(Name));
+        A->setCheckable(true);
+    }
+    return M;
+}
 
 QMenu *TResultsPage::BuildRuleMenu()
 {

@@ -25,13 +25,19 @@ public:
     TTipsPanel *Tips() const { return FTips; }
     QMenu *RuleMenu() const { return FRuleMenu; }
     QPushButton *NewSearchButton() const { return FNewSearch; }
+    // "Delete" and its drop-down of delete modes and the two group settings.
+    QToolButton *DeleteButton() const { return FDelete; }
+    QMenu *DeleteMenu() const { return FDeleteMenu; }
 
 private:
     QMenu *BuildRuleMenu();
+    QMenu *BuildDeleteMenu();
 
     TResultsView *FListView = nullptr;
     QMenu *FRuleMenu = nullptr;
     QToolButton *FAutoSelect = nullptr;
     TTipsPanel *FTips = nullptr;
     QPushButton *FNewSearch = nullptr;
+    QToolButton *FDelete = nullptr;
+    QMenu *FDeleteMenu = nullptr;
 };
