@@ -1,0 +1,19 @@
+#pragma once
+
+// The scan area's commands: turning the ticked items into the search roots, and clearing the
+// selection.
+
+#include <QStringList>
+
+class TDialogs;
+class TScanAreaModel;
+
+// Appends the ticked items of Model's existing nodes to Roots: single files first, then
+// folders, each in tree order. Below a ticked folder nothing more is taken; the Trash, and the
+// Network while it is collapsed, are left out, and so is a ticked item that no longer exists.
+// When nothing was taken, shows the "Invalid scan area" notice through Dialogs and returns
+// false.
+bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs);
+
+// Asks the views for the start view, then clears every check mark of Model.
+void ResetScanSelection(TScanAreaModel &Model);

@@ -1,0 +1,507 @@
+#include "ScriptedDialogs.h"
+#include "clScanArea.h"
+#include "clScanAreaModel.h"
+#include "wScanAreaView.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using TNodeVisitor = std::function<void(const TScanNode &)>;
+
+void ForEachNode(const TScanNode &Node, const TNodeVisitor &Visit)
+{
+    Visit(Node);
+    for (const auto &Child : Node.Children)
+        ForEachNode(*Child, Visit);
+}
+
+QStringList Checked(const TScanAreaModel &Model)
+{
+    QStringList Names;
+    for (const auto &Top : Model.TopNodes())
+        ForEachNode(*Top, [&Names](const TScanNode &N) {
+            if (N.HasCheckBox && N.Check != Qt::Unchecked)
+                Names << N.Path;
+        });
+    return Names;
+}
+
+} // namespace
+
+// The places point into a temporary folder:
+//   root/  a/ (sub/ (deep.txt), x.txt, z.txt)  b/ (y.txt)  home/ (docs/ (d1/ (f.txt), note.txt))  .hidden  c.txt
+//   vol/   v.txt
+//   net/   photos/ (p.jpg)  music/  pub/
+// with root and vol as the drives, root/home/docs as the documents folder, and the shares
+// nas/photos, gamma/pub and NAS/music.
+class ScanAreaModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        for (const char *Dir : {"root/a/sub", "root/b", "root/home/docs/d1", "vol", "net/photos", "net/music",
+                                "net/pub", "trash"})
+            QVERIFY(QDir().mkpath(P(QLatin1String(Dir))));
+        for (const char *File : {"root/a/sub/deep.txt", "root/a/x.txt", "root/a/z.txt", "root/b/y.txt", "root/home/docs/d1/f.txt",
+                                 "root/home/docs/note.txt", "root/.hidden", "vol/v.txt", "net/photos/p.jpg"})
+            Write(P(QLatin1String(File)), "data");
+        Write(P(QStringLiteral("root/c.txt")), "twelve bytes");
+
+        TScanAreaPlaces Places;
+        Places.DocumentsPath = P(QStringLiteral("root/home/docs"));
+        Places.TrashPath = P(QStringLiteral("trash"));
+        const QString Base = FDir->path();
+        Places.Drives = [Base]() -> QStringList {
+            return {Base + QStringLiteral("/root"), Base + QStringLiteral("/vol")};
+        };
+        Places.Shares = [Base]() -> QList<TNetworkShare> {
+            return {{QStringLiteral("nas"), QStringLiteral("photos"), Base + QStringLiteral("/net/photos")},
+                    {QStringLiteral("gamma"), QStringLiteral("pub"), Base + QStringLiteral("/net/pub")},
+                    {QStringLiteral("NAS"), QStringLiteral("music"), Base + QStringLiteral("/net/music")}};
+        };
+        FModel = std::make_unique<TScanAreaModel>(Places);
+        FDialogs = std::make_unique<TScriptedDialogs>();
+    }
+
+    void cleanup()
+    {
+        FTester.reset();
+        FModel.reset();
+        FDir.reset();
+    }
+
+    // The tester walks (and so lists) the whole tree, then watches check changes.
+    void passesItemModelTester()
+    {
+        AttachTester();
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "x.txt"}), Qt::Unchecked));
+        QVERIFY(FModel->SetCheckState(Node({"Network", "nas", "photos"}), Qt::Checked));
+        ResetScanSelection(*FModel);
+        QCOMPARE(Checked(*FModel), QStringList());
+    }
+
+    void desktopShowsDocumentsComputerAndNetwork()
+    {
+        const QModelIndex Desktop = FModel->index(0, 0);
+        QCOMPARE(FModel->rowCount(), 1);
+        QCOMPARE(Desktop.data().toString(), QStringLiteral("Desktop"));
+        QVERIFY(FModel->canFetchMore(Desktop));
+        FModel->fetchMore(Desktop);
+        QStringList Rows;
+        for (int Row = 0; Row < FModel->rowCount(Desktop); ++Row)
+            Rows << FModel->index(Row, 0, Desktop).data().toString();
+        QCOMPARE(Rows, QStringList({QStringLiteral("docs"), QStringLiteral("Computer"), QStringLiteral("Network")}));
+        // The Trash exists, but is not shown.
+        const TScanNode *Trash = Node({"Trash"});
+        QVERIFY(Trash && Trash->Hidden && Trash->Kind == skRecycleBin);
+        QVERIFY(!FModel->IndexOf(Trash).isValid());
+    }
+
+    void nodeSetup_data()
+    {
+        QTest::addColumn<QStringList>("Names");
+        QTest::addColumn<bool>("HasCheckBox");
+        QTest::addColumn<bool>("StartsExpanded");
+        QTest::addColumn<bool>("InNetwork");
+
+        QTest::newRow("Desktop") << QStringList() << false << false << false;
+        QTest::newRow("documents on the Desktop") << NameList({"docs"}) << false << false << false;
+        QTest::newRow("Computer") << NameList({"Computer"}) << false << true << false;
+        QTest::newRow("Network") << NameList({"Network"}) << false << false << false;
+        QTest::newRow("Trash") << NameList({"Trash"}) << false << false << false;
+        QTest::newRow("drive") << NameList({"Computer", "root"}) << true << false << false;
+        QTest::newRow("documents under Computer") << NameList({"Computer", "root", "home", "docs"}) << false << false << false;
+        QTest::newRow("folder in documents") << NameList({"Computer", "root", "home", "docs", "d1"}) << true << false << false;
+        QTest::newRow("folder in top documents") << NameList({"docs", "d1"}) << true << false << false;
+        QTest::newRow("file") << NameList({"Computer", "root", "c.txt"}) << true << false << false;
+        QTest::newRow("server") << NameList({"Network", "nas"}) << false << false << true;
+        QTest::newRow("share") << NameList({"Network", "nas", "photos"}) << true << false << true;
+        QTest::newRow("file in share") << NameList({"Network", "nas", "photos", "p.jpg"}) << true << false << true;
+    }
+    void nodeSetup()
+    {
+        QFETCH(QStringList, Names);
+        const TScanNode *N = NodeByNames(Names);
+        QVERIFY(N);
+        QTEST(N->HasCheckBox, "HasCheckBox");
+        QTEST(N->StartsExpanded, "StartsExpanded");
+        QTEST(N->InNetwork, "InNetwork");
+        QCOMPARE(N->Check, Qt::Unchecked);
+        const QModelIndex Index = FModel->IndexOf(N);
+        QVERIFY(Index.isValid() != N->Hidden);
+        if (Index.isValid())
+            QCOMPARE(bool(FModel->flags(Index) & Qt::ItemIsUserCheckable), N->HasCheckBox);
+    }
+
+    void serversGroupTheirShares()
+    {
+        TScanNode *Network = Node({"Network"});
+        FModel->ListChildren(Network);
+        QStringList Tree;
+        for (const TScanNode *Server : Network->Shown)
+            for (const TScanNode *Share : Server->Shown)
+                Tree << Server->Name + QLatin1Char('/') + Share->Name;
+        QCOMPARE(Tree, QStringList({QStringLiteral("nas/photos"), QStringLiteral("nas/music"),
+                                    QStringLiteral("gamma/pub")}));
+    }
+
+    void listsFoldersFirstWithHiddenFiles()
+    {
+        // Neither a pipe nor a name that is not UTF-8 is listed.
+        QCOMPARE(::mkfifo(QFile::encodeName(P(QStringLiteral("root/pipe"))).constData(), 0600), 0);
+        const QByteArray Bad = QFile::encodeName(P(QStringLiteral("root/"))) + "bad\xff.txt";
+        const int Fd = ::open(Bad.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(Fd >= 0);
+        ::close(Fd);
+
+        TScanNode *Root = Node({"Computer", "root"});
+        FModel->ListChildren(Root);
+        QStringList Names;
+        for (const TScanNode *Child : Root->Shown)
+            Names << Child->Name;
+        QCOMPARE(Names, QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("home"),
+                                     QStringLiteral(".hidden"), QStringLiteral("c.txt")}));
+        const TScanNode *C = Root->Shown.back();
+        QCOMPARE(C->Path, P(QStringLiteral("root/c.txt")));
+        QCOMPARE(C->Size, 12);
+        QVERIFY(!C->IsFolder);
+        QVERIFY(Root->Shown.front()->IsFolder);
+        QCOMPARE(FModel->IndexOf(C, scSize).data().toString().isEmpty(), false);
+        QCOMPARE(FModel->IndexOf(Root->Shown.front(), scSize).data().toString(), QString());
+        QCOMPARE(::unlink(Bad.constData()), 0);
+    }
+
+    // A folder that cannot be read (here: gone, or not a folder any more) has no children.
+    void unreadableFolderHasNoChildren()
+    {
+        TScanNode *Root = Node({"Computer", "root"});
+        FModel->ListChildren(Root);
+        TScanNode *A = Root->Shown.at(0);
+        TScanNode *B = Root->Shown.at(1);
+        QVERIFY(QDir(B->Path).removeRecursively());
+        QVERIFY(QDir(A->Path).removeRecursively());
+        Write(A->Path, "now a file");
+        for (TScanNode *N : {A, B}) {
+            const QModelIndex Index = FModel->IndexOf(N);
+            QVERIFY(FModel->hasChildren(Index));
+            FModel->fetchMore(Index);
+            QCOMPARE(FModel->rowCount(Index), 0);
+            QVERIFY(!FModel->hasChildren(Index));
+            QVERIFY(!FModel->canFetchMore(Index));
+        }
+        if (::geteuid() != 0) { // permissions do not stop the superuser
+            TScanNode *Home = Node({"Computer", "root", "home"});
+            QVERIFY(QFile::setPermissions(Home->Path, QFileDevice::WriteOwner));
+            FModel->ListChildren(Home);
+            QVERIFY(Home->Children.empty());
+            QFile::setPermissions(Home->Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
+
+    void checkingSetsExistingDescendants_data()
+    {
+        QTest::addColumn<int>("State");
+        QTest::newRow("check") << int(Qt::Checked);
+        QTest::newRow("uncheck") << int(Qt::Unchecked);
+    }
+    void checkingSetsExistingDescendants()
+    {
+        QFETCH(int, State);
+        const auto Wanted = Qt::CheckState(State);
+        const auto Other = Wanted == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        TScanNode *Root = Node({"Computer", "root"});
+        Node({"Computer", "root", "a", "sub", "deep.txt"});
+        Node({"Computer", "root", "home", "docs", "d1", "f.txt"});
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "sub"}), Other));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Other));
+
+        QVERIFY(FModel->SetCheckState(Root, Wanted));
+        int Count = 0;
+        ForEachNode(*Root, [&Count, Wanted](const TScanNode &N) {
+            if (N.HasCheckBox) {
+                ++Count;
+                QCOMPARE(N.Check, Wanted);
+            }
+        });
+        QCOMPARE(Count, 13); // root, a, sub, deep.txt, x.txt, z.txt, b, home, d1, f.txt, note.txt, .hidden, c.txt
+        QCOMPARE(Node({"Computer", "root", "b", "y.txt"})->Check, Wanted); // created later: takes b's state
+    }
+
+    void laterChildrenTakeParentState()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Unchecked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "home"}), Qt::Checked));
+        QVERIFY(!Node({"Computer", "root", "a"})->Listed);
+        AttachTester(); // lists everything, checking the insertions
+        QCOMPARE(Node({"Computer", "root", "a", "sub"})->Check, Qt::Checked);
+        QCOMPARE(Node({"Computer", "root", "a", "sub", "deep.txt"})->Check, Qt::Checked);
+        QCOMPARE(Node({"Computer", "root", "b", "y.txt"})->Check, Qt::Unchecked);
+        // Through the documents folder, which has no check box of its own.
+        QCOMPARE(Node({"Computer", "root", "home", "docs", "d1"})->Check, Qt::Checked);
+        // Below the Desktop's documents item no node has a check box to take a state from.
+        QCOMPARE(Node({"docs", "d1"})->Check, Qt::Unchecked);
+        QCOMPARE(Node({"Computer", "root"})->Check, Qt::PartiallyChecked);
+    }
+
+    void mixedWhenChildrenDiffer()
+    {
+        TScanNode *Root = Node({"Computer", "root"});
+        FModel->ListChildren(Root);
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a"}), Qt::Checked));
+        QCOMPARE(Root->Check, Qt::PartiallyChecked);
+        for (const char *Name : {"b", "home", ".hidden"})
+            QVERIFY(FModel->SetCheckState(Node({"Computer", "root", Name}), Qt::Checked));
+        QCOMPARE(Root->Check, Qt::PartiallyChecked);
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "c.txt"}), Qt::Checked));
+        QCOMPARE(Root->Check, Qt::Checked);
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a"}), Qt::Unchecked));
+        QCOMPARE(Root->Check, Qt::PartiallyChecked);
+        QVERIFY(FModel->SetCheckState(Root, Qt::Unchecked));
+
+        // A tick below the documents folder shows on the folders above it.
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "home", "docs", "d1", "f.txt"}), Qt::Checked));
+        QCOMPARE(Node({"Computer", "root", "home", "docs", "d1"})->Check, Qt::Checked);
+        QCOMPARE(Node({"Computer", "root", "home"})->Check, Qt::PartiallyChecked);
+        QCOMPARE(Root->Check, Qt::PartiallyChecked);
+    }
+
+    void setDataChecksThroughModel()
+    {
+        TScanNode *Root = Node({"Computer", "root"});
+        FModel->ListChildren(Root);
+        const QModelIndex RootIndex = FModel->IndexOf(Root);
+        const QModelIndex A = FModel->IndexOf(Node({"Computer", "root", "a"}));
+        QSignalSpy Changed(FModel.get(), &QAbstractItemModel::dataChanged);
+
+        QVERIFY(FModel->setData(A, int(Qt::Checked), Qt::CheckStateRole));
+        QCOMPARE(A.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(RootIndex.data(Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+        QList<QModelIndex> Reported;
+        for (const QList<QVariant> &Args : Changed)
+            Reported << Args.at(0).toModelIndex();
+        QVERIFY(Reported.contains(A));
+        QVERIFY(Reported.contains(RootIndex));
+
+        QVERIFY(!FModel->setData(A, int(Qt::PartiallyChecked), Qt::CheckStateRole));
+        QVERIFY(!FModel->setData(A.siblingAtColumn(scSize), int(Qt::Unchecked), Qt::CheckStateRole));
+        const QModelIndex Computer = FModel->IndexOf(Node({"Computer"}));
+        QVERIFY(!FModel->setData(Computer, int(Qt::Checked), Qt::CheckStateRole));
+        QVERIFY(!(FModel->flags(Computer) & Qt::ItemIsUserCheckable));
+        QVERIFY(!Computer.data(Qt::CheckStateRole).isValid());
+        QCOMPARE(A.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
+    void collectsFilesFirstThenFoldersInTreeOrder()
+    {
+        for (const QStringList &Ticked : {NameList({"Computer", "vol"}), NameList({"Computer", "root", "c.txt"}),
+                                          NameList({"Computer", "root", "b"}),
+                                          NameList({"Computer", "root", "a", "sub"}),
+                                          NameList({"Computer", "root", "a", "x.txt"})})
+            QVERIFY(FModel->SetCheckState(NodeByNames(Ticked), Qt::Checked));
+        QStringList Roots{QStringLiteral("earlier")};
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({QStringLiteral("earlier"), P(QStringLiteral("root/a/x.txt")),
+                                     P(QStringLiteral("root/c.txt")), P(QStringLiteral("root/a/sub")),
+                                     P(QStringLiteral("root/b")), P(QStringLiteral("vol"))}));
+        QVERIFY(FDialogs->Notices.isEmpty());
+    }
+
+    void checkedFolderIsTakenAlone()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "sub"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root"}), Qt::Checked));
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root"))}));
+    }
+
+    void documentsReachedTwiceAreListedTwice()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"docs", "d1"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "home", "docs", "d1"}), Qt::Checked));
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        const QString D1 = P(QStringLiteral("root/home/docs/d1"));
+        QCOMPARE(Roots, QStringList({D1, D1}));
+    }
+
+    void parentOfDocumentsIncludesThem()
+    {
+        Node({"Computer", "root", "home", "docs", "d1"});
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "home"}), Qt::Checked));
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root/home"))}));
+    }
+
+    void sharesCountOnlyWhileNetworkExpanded()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Network", "nas", "photos"}), Qt::Checked));
+        QStringList Roots;
+        QVERIFY(!CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList());
+        QCOMPARE(FDialogs->Notices.size(), 1);
+
+        FModel->SetNetworkExpanded(true);
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("net/photos"))}));
+        QCOMPARE(FDialogs->Notices.size(), 1);
+    }
+
+    void vanishedItemsAreSkipped()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "c.txt"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Checked));
+        QVERIFY(QDir(P(QStringLiteral("root/b"))).removeRecursively());
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root/c.txt"))}));
+
+        QVERIFY(QFile::remove(P(QStringLiteral("root/c.txt"))));
+        Roots.clear();
+        QVERIFY(!CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList());
+        QCOMPARE(FDialogs->Notices.size(), 1);
+    }
+
+    void emptyAreaShowsNotice()
+    {
+        Node({"Computer", "root", "a"});
+        QStringList Roots;
+        QVERIFY(!CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList());
+        QCOMPARE(FDialogs->Notices.size(), 1);
+        const TNoticeRequest &N = FDialogs->Notices.at(0);
+        QCOMPARE(N.Title, QStringLiteral("Invalid scan area"));
+        QCOMPARE(N.Instruction, QStringLiteral("There are no files/folders in the selected scan area"));
+        QCOMPARE(N.Content, QStringLiteral("Please select directories or files from the left tree view to begin search"));
+        QVERIFY(N.ExpandedText.startsWith(QStringLiteral("Note: This software by default ignores several")));
+        QVERIFY(N.ExpandedText.endsWith(QStringLiteral("'Search Settings' -> 'Exclude directories'")));
+        QCOMPARE(N.CollapsedControlText, QStringLiteral("Show Additional Info"));
+        QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
+        QCOMPARE(int(N.Buttons), int(nbOK));
+    }
+
+    void resetClearsEveryMark()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "x.txt"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"docs", "d1"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "vol"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Network", "gamma", "pub"}), Qt::Checked)); // Network collapsed
+        QSignalSpy StartView(FModel.get(), &TScanAreaModel::StartViewRequested);
+        ResetScanSelection(*FModel);
+        QCOMPARE(StartView.size(), 1);
+        QCOMPARE(Checked(*FModel), QStringList());
+        FModel->SetNetworkExpanded(true);
+        QStringList Roots;
+        QVERIFY(!CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(FDialogs->Notices.size(), 1);
+    }
+
+    void viewShowsStartViewAndTracksNetwork()
+    {
+        QTreeView Tree;
+        auto *View = new TScanAreaView(&Tree, FModel.get());
+        Tree.resize(420, 360);
+        Tree.show();
+        View->InitScanTree();
+        const QModelIndex Desktop = FModel->index(0, 0);
+        const QModelIndex Computer = FModel->IndexOf(Node({"Computer"}));
+        const QModelIndex Network = FModel->IndexOf(Node({"Network"}));
+        const QModelIndex Docs = FModel->IndexOf(Node({"docs"}));
+        QVERIFY(Tree.isExpanded(Desktop));
+        QVERIFY(Tree.isExpanded(Computer));
+        QVERIFY(!Tree.isExpanded(Network));
+        QVERIFY(!Tree.isExpanded(Docs));
+        QVERIFY(!Tree.isHeaderHidden());
+        for (int Column = 0; Column < scColumnCount; ++Column)
+            QCOMPARE(Tree.isColumnHidden(Column), Column != scName && Column != scSize);
+
+        Tree.expand(Network);
+        QVERIFY(FModel->NetworkExpanded());
+        Tree.collapse(Network);
+        QVERIFY(!FModel->NetworkExpanded());
+
+        const QModelIndex Root = FModel->IndexOf(Node({"Computer", "root"}));
+        Tree.expand(Root);
+        Tree.expand(Network);
+        Tree.collapse(Computer);
+        ResetScanSelection(*FModel);
+        QVERIFY(Tree.isExpanded(Computer));
+        QVERIFY(!Tree.isExpanded(Root));
+        QVERIFY(!Tree.isExpanded(Network));
+        QVERIFY(!FModel->NetworkExpanded());
+    }
+
+private:
+    QString P(const QString &Relative) const { return FDir->path() + QLatin1Char('/') + Relative; }
+
+    static void Write(const QString &Path, const QByteArray &Data)
+    {
+        QFile F(Path);
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        QCOMPARE(F.write(Data), Data.size());
+    }
+
+    static QStringList NameList(std::initializer_list<const char *> List)
+    {
+        QStringList Out;
+        for (const char *Name : List)
+            Out << QString::fromUtf8(Name);
+        return Out;
+    }
+
+    // The node reached from the Desktop through the children of the given names (hidden
+    // ones too), listing each on the way; null when there is none.
+    TScanNode *NodeByNames(const QStringList &Path) const
+    {
+        TScanNode *N = FModel->TopNodes().front().get();
+        for (const QString &Name : Path) {
+            FModel->ListChildren(N);
+            TScanNode *Next = nullptr;
+            for (const auto &Child : N->Children)
+                if (Child->Name == Name)
+                    Next = Child.get();
+            if (!Next)
+                return nullptr;
+            N = Next;
+        }
+        return N;
+    }
+    TScanNode *Node(std::initializer_list<const char *> List) const { return NodeByNames(NameList(List)); }
+
+    void AttachTester()
+    {
+        FTester = std::make_unique<QAbstractItemModelTester>(
+            FModel.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TScanAreaModel> FModel;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<QAbstractItemModelTester> FTester;
+};
+
+QTEST_MAIN(ScanAreaModelTest)
+#include "tst_scanareamodel.moc"
