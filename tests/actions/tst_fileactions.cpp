@@ -1,3 +1,4 @@
+#include "FileResults.h"
 #include "RemovalLock.h"
 #include "ScriptedDialogs.h"
 #include "TempHome.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-// Results built from real files: groups split by '|', files by ',', a '*' marks a checked
-// file. The files of group g hold 100 + 10 g bytes of one letter.
+// The file actions over results of real files (see FileResults.h for the layouts).
 struct TFixture
 {
     TestTree Tree;
@@ -49,55 +49,9 @@ struct TFixture
         Actions.OpenFolder = [this](const QString &Folder) { Opened << Folder; };
     }
 
-    void Build(const QString &Layout)
-    {
-        TResultsUpdate Update(Model);
-        int G = 0;
-        for (const QString &Group : Layout.split(u'|')) {
-            const QByteArray Content(100 + 10 * G, char('a' + G));
-            TResultNode *Node = Model.AddGroup(Content.size());
-            for (QString Rel : Group.split(u',')) {
-                const bool Checked = Rel.endsWith(u'*');
-                if (Checked)
-                    Rel.chop(1);
-                const QString Path = Tree.File(Rel, Content);
-                const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
-                auto Record = std::make_unique<TFileData>();
-                Record->kind = fkDuplicate;
-                Record->Name = QFileInfo(Path).fileName();
-                Record->Dir = QFileInfo(Path).absolutePath() + u'/';
-                Record->Size = Info.Size;
-                Record->Age = PackDosDateTime(std::time_t(Info.MTime));
-                Model.AddFile(Node, std::move(Record), Checked, true);
-            }
-            ++G;
-        }
-    }
-
-    QString Rel(const TResultNode *File) const { return File->Data->FullPath().mid(Tree.Root().size()); }
-
-    TResultNode *Node(const QString &Relative) const
-    {
-        for (const auto &Group : Model.Groups())
-            for (const auto &File : Group->Children)
-                if (Rel(File.get()) == Relative)
-                    return File.get();
-        return nullptr;
-    }
-
-    // The results in the layout's notation.
-    QString State() const
-    {
-        QStringList Groups;
-        for (const auto &Group : Model.Groups()) {
-            QStringList Files;
-            for (const auto &File : Group->Children)
-                Files << Rel(File.get()) + (File->Checked ? QStringLiteral("*") : QString());
-            Groups << Files.join(u',');
-        }
-        return Groups.join(u'|');
-    }
-
+    void Build(const QString &Layout) { FillResultsWithFiles(Model, Tree, Layout); }
+    TResultNode *Node(const QString &Relative) const { return FindResult(Model, Tree.Root(), Relative); }
+    QString State() const { return ResultsLayout(Model, Tree.Root()); }
     bool Exists(const QString &Relative) const { return QFileInfo::exists(Tree.Path(Relative)); }
 };
 

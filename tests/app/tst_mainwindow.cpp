@@ -1,4 +1,5 @@
 #include "ConfigHome.h"
+#include "ScriptedDialogs.h"
 #include "fHelpWindow.h"
 #include "fPaxmere.h"
 #include "wAutoSelect.h"
@@ -180,6 +181,8 @@ private slots:
     void commandsOnEmptyResults()
     {
         auto *W = new TProgramWindows;
+        TScriptedDialogs Dialogs; // the folder questions of copy and move are cancelled
+        W->Form.SetDialogs(&Dialogs);
         for (QAction *A : W->Form.ResultsMenu()->findChildren<QAction *>())
             if (A->isEnabled() && A->objectName() != QLatin1String("PNewSearch"))
                 A->trigger();

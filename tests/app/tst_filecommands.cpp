@@ -1,0 +1,136 @@
+#include "FileResults.h"
+#include "ScriptedDialogs.h"
+#include "TestTree.h"
+#include "clFileActions.h"
+#include "wProgram.h"
+#include "wResultsMenu.h"
+#include "wResultsPage.h"
+#include "wResultsView.h"
+#include "wTipsPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+// The file commands from the main window: the Delete button and its drop-down, the results
+// menu, and the commands held while the trash worker runs.
+class TestFileCommands : public QObject
+{
+    Q_OBJECT
+
+    static QAction *DeleteItem(TProgramWindows &W, const char *Name)
+    {
+        return W.Form.ResultsPage()->DeleteMenu()->findChild<QAction *>(QString::fromLatin1(Name));
+    }
+
+private slots:
+    // The Delete button deletes the checked files while the results are on screen; the
+    // summary follows.
+    void deleteButton()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        TestTree Tree;
+        ScanStatus.FilesFound = 0;
+        ScanStatus.DuplicateSize = 0;
+        FillResultsWithFiles(W.Form.Results(), Tree, QStringLiteral("a/1,a/2*,a/3*|b/1*,b/2"));
+        W.Form.show();
+        W.Form.ShowResultsPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        W.Settings.SetDeleteMode(dmPermanent);
+        Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        ScanStatus.NextAPM = 0;
+        W.Form.ResultsPage()->DeleteButton()->click();
+        QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("a/1|b/2"));
+        QVERIFY(!QFile::exists(Tree.Path(QStringLiteral("a/2"))));
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 2 Duplicates")));
+        QVERIFY(W.Form.isEnabled());
+        QVERIFY(!W.Progress.isVisible());
+    }
+
+    // The drop-down shows the settings' delete mode and captions each time it opens and
+    // changes the setting when a mode is chosen.
+    void deleteMenu()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        QTemporaryDir Backup;
+        W.Form.DestinationDirs().BackupDir = QStringLiteral("/nowhere/backup/");
+        W.Settings.SetDeleteMode(dmPermanent);
+        QMenu *Menu = W.Form.ResultsPage()->DeleteMenu();
+        emit Menu->aboutToShow();
+        QCOMPARE(DeleteItem(W, "MOVETOBIN1")->text(), QStringLiteral("Move deleted files to Recycle Bin (recommended)"));
+        QCOMPARE(DeleteItem(W, "PERMADELETE1")->text(), QStringLiteral("Delete files permanently"));
+        QCOMPARE(DeleteItem(W, "BACKUP1")->text(),
+                 QStringLiteral("Backup deleted files to: '/nowhere/backup' (Folder does not exist)"));
+        QCOMPARE(DeleteItem(W, "PROTECTLAST1")->text(),
+                 QStringLiteral("Prevent deletion of at least one file per group"));
+        QCOMPARE(DeleteItem(W, "HIDEEMPTY1")->text(), QStringLiteral("Auto hide groups with one file or less"));
+        QVERIFY(DeleteItem(W, "PERMADELETE1")->isChecked());
+        QVERIFY(DeleteItem(W, "PROTECTLAST1")->isChecked());
+
+        DeleteItem(W, "MOVETOBIN1")->trigger();
+        QCOMPARE(W.Settings.DeleteMode(), dmRecycle);
+        DeleteItem(W, "BACKUP1")->trigger(); // no folder chosen: the mode stays
+        QCOMPARE(Dialogs.DirectoryQuestions, QStringList{QStringLiteral("Select default Backup Directory")});
+        QCOMPARE(W.Settings.DeleteMode(), dmRecycle);
+        Dialogs.DirectoryAnswers.enqueue(Backup.path());
+        DeleteItem(W, "BACKUP1")->trigger();
+        QCOMPARE(W.Settings.DeleteMode(), dmBackup);
+        QCOMPARE(W.Settings.BackupDirText(), Backup.path());
+        emit Menu->aboutToShow();
+        QCOMPARE(DeleteItem(W, "BACKUP1")->text(), QStringLiteral("Backup deleted files to: '%1'").arg(Backup.path()));
+        QVERIFY(DeleteItem(W, "BACKUP1")->isChecked());
+
+        DeleteItem(W, "PROTECTLAST1")->trigger();
+        QVERIFY(!W.Settings.ProtectLastFile());
+        DeleteItem(W, "HIDEEMPTY1")->trigger();
+        emit Menu->aboutToShow();
+        QVERIFY(DeleteItem(W, "HIDEEMPTY1")->isChecked());
+        QVERIFY(!DeleteItem(W, "PROTECTLAST1")->isChecked());
+    }
+
+    // While the trash worker runs, the commands that change the results are off; they come
+    // back when it is done.
+    void heldWhileTrashing()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        TestTree Tree;
+        FillResultsWithFiles(W.Form.Results(), Tree, QStringLiteral("a/1,a/2*|b/1*,b/2"));
+        W.Settings.SetDeleteMode(dmRecycle);
+        W.Settings.SetConfirmDeletion(false);
+        W.Form.ResultsMenu()->Item("PDeleteSelected")->trigger();
+        QVERIFY(W.Form.FileActions()->Busy());
+        for (const char *Name : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "PHideGroup", "PAutoSelect"})
+            QVERIFY2(!W.Form.ResultsMenu()->Item(Name)->isEnabled(), Name);
+        QVERIFY(!W.Form.ResultsPage()->DeleteButton()->isEnabled());
+        QVERIFY(!W.Form.ResultsPage()->AutoSelectButton()->isEnabled());
+        QTRY_VERIFY(!W.Form.FileActions()->Busy());
+        QVERIFY(W.Form.ResultsMenu()->Item("PDeleteSelected")->isEnabled());
+        QVERIFY(W.Form.ResultsPage()->DeleteButton()->isEnabled());
+        QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("a/1|b/2"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Settings and trash in temporary folders, from before the application exists.
+    QTemporaryDir Home;
+    if (!Home.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Home.path() + QStringLiteral("/data")));
+    QApplication App(argc, argv);
+    TestFileCommands Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_filecommands.moc"

@@ -1,0 +1,54 @@
+#include "FileResults.h"
+
+#include "plFileIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &Layout)
+{
+    TResultsUpdate Update(Model);
+    int G = 0;
+    for (const QString &Group : Layout.split(u'|')) {
+        const QByteArray Content(100 + 10 * G, char('a' + G));
+        TResultNode *Node = Model.AddGroup(Content.size());
+        for (QString Rel : Group.split(u',')) {
+            const bool Checked = Rel.endsWith(u'*');
+            if (Checked)
+                Rel.chop(1);
+            const QString Path = Tree.File(Rel, Content);
+            const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
+            auto Record = std::make_unique<TFileData>();
+            Record->kind = fkDuplicate;
+            Record->gID = G;
+            Record->Name = QFileInfo(Path).fileName();
+            Record->Dir = QFileInfo(Path).absolutePath() + u'/';
+            Record->Size = Info.Size;
+            Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+            Model.AddFile(Node, std::move(Record), Checked, true);
+        }
+        ++G;
+    }
+}
+
+QString ResultsLayout(const TResultsModel &Model, const QString &Root)
+{
+    QStringList Groups;
+    for (const auto &Group : Model.Groups()) {
+        QStringList Files;
+        for (const auto &File : Group->Children)
+            Files << File->Data->FullPath().mid(Root.size()) + (File->Checked ? QStringLiteral("*") : QString());
+        Groups << Files.join(u',');
+    }
+    return Groups.join(u'|');
+}
+
+TResultNode *FindResult(const TResultsModel &Model, const QString &Root, const QString &Relative)
+{
+    for (const auto &Group : Model.Groups())
+        for (const auto &File : Group->Children)
+            if (File->Data && File->Data->FullPath() == Root + Relative)
+                return File.get();
+    return nullptr;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "TestTree.h"
+#include "clResultsModel.h"
+
+#include <QString>
+
+// Results over real files in a TestTree, written in a layout: groups split by '|', files by
+// ',', each a path relative to the tree's root, a '*' marking a checked file. The files of
+// group g hold 100 + 10 g bytes of the letter 'a' + g and are counted as found.
+void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &Layout);
+// The results in the same notation, relative to Root.
+QString ResultsLayout(const TResultsModel &Model, const QString &Root);
+// The file node of the file Relative to Root, or none.
+TResultNode *FindResult(const TResultsModel &Model, const QString &Root, const QString &Relative);
