@@ -1,0 +1,171 @@
+// Times one file action on many checked files, offscreen, with the results view and the
+// progress window on screen: "trash", "delete" (for good) or "move". Builds COUNT groups of
+// two small files in a temporary folder (the second file of each checked), runs the command
+// without confirmation, and reports the time, the paints of the progress window and the
+// longest pause of the event loop.
+//
+//   file-actions-bench trash|delete|move [COUNT] [FOLDER]
+
+#include "clDialogs.h"
+#include "clFileActions.h"
+#include "clResultsItemModel.h"
+#include "fTaskDialog.h"
+#include "plFileIO.h"
+#include "wResultsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Answers every question as a user in a hurry would: the given folder, then OK.
+class TBenchDialogs : public TDialogs
+{
+public:
+    QString Folder;
+    int ShowNotice(TNoticeRequest &) override { return nrOK; }
+    QString BrowseForFolder(const QString &, const QString &, bool) override { return Folder; }
+    std::optional<QString> SelectDirectory(const QString &) override { return Folder; }
+};
+
+// Records when the watched window paints.
+class TPaintClock : public QObject
+{
+public:
+    explicit TPaintClock(QElapsedTimer &Clock) : FClock(Clock) {}
+    int Paints = 0;
+    qint64 Last = -1;
+    qint64 LongestGap = 0;
+
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            const qint64 Now = FClock.elapsed();
+            if (Last >= 0)
+                LongestGap = std::max(LongestGap, Now - Last);
+            Last = Now;
+            ++Paints;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer &FClock;
+};
+
+void Fill(TResultsModel &Model, const QString &Root, int Count)
+{
+    TResultsUpdate Update(Model);
+    for (int g = 0; g < Count; ++g) {
+        const QString Dir = Root + QStringLiteral("/d") + QString::number(g / 1000) + u'/';
+        if (g % 1000 == 0)
+            QDir().mkpath(Dir);
+        const QByteArray Content = QByteArray::number(g).rightJustified(64, '0');
+        TResultNode *Group = Model.AddGroup(Content.size());
+        for (int f = 0; f < 2; ++f) {
+            const QString Name = QStringLiteral("file ") + QString::number(g) + u'_' + QString::number(f) + QStringLiteral(".dat");
+            QFile File(Dir + Name);
+            if (!File.open(QIODevice::WriteOnly) || File.write(Content) != Content.size()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(File.fileName()));
+                std::exit(1);
+            }
+            File.close();
+            const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
+            auto Record = std::make_unique<TFileData>();
+            Record->kind = fkDuplicate;
+            Record->Name = Name;
+            Record->Dir = Dir;
+            Record->Size = Info.Size;
+            Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+            Model.AddFile(Group, std::move(Record), f == 1, true);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2 || (std::strcmp(argv[1], "trash") && std::strcmp(argv[1], "delete") && std::strcmp(argv[1], "move"))) {
+        std::fprintf(stderr, "usage: %s trash|delete|move [COUNT] [FOLDER]\n", argv[0]);
+        return 2;
+    }
+    const QByteArray Mode = argv[1];
+    const int Count = argc > 2 ? std::atoi(argv[2]) : 10000;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir Work(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/actions-XXXXXX") : QString());
+    if (!Work.isValid())
+        return 1;
+    // The trash on the files' own mount, never the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Work.path() + QStringLiteral("/data")));
+    QApplication App(argc, argv);
+
+    TResultsModel Results;
+    Fill(Results, Work.path() + QStringLiteral("/files"), Count);
+    TResultsItemModel Items(Results);
+    TResultsView View;
+    View.setModel(&Items);
+    View.resize(900, 600);
+    View.expandAll();
+    View.show();
+    TTaskDialog1 Window(&View);
+    TTaskDialogProgress Progress(Window);
+    TBenchDialogs Dialogs;
+    Dialogs.Folder = Work.path() + QStringLiteral("/dest");
+    QDir().mkpath(Dialogs.Folder);
+    TDestinationDirs Dirs;
+    TFileActions Actions(Results, Dirs);
+    Actions.SetDialogs(&Dialogs);
+    Actions.SetProgressWindow(&Progress);
+    Actions.ReadOptions = [&Mode] {
+        TFileActionOptions Options;
+        Options.ConfirmDeletion = false;
+        Options.DeleteMode = Mode == "delete" ? dmPermanent : dmRecycle;
+        return Options;
+    };
+    App.processEvents();
+
+    QElapsedTimer Clock;
+    TPaintClock Paints(Clock);
+    // The window and its parts (the turning activity picture among them).
+    Window.installEventFilter(&Paints);
+    for (QWidget *Part : Window.findChildren<QWidget *>())
+        Part->installEventFilter(&Paints);
+    // The event loop's longest pause, seen by a 10 ms timer.
+    qint64 LastTick = -1, LongestLoopGap = 0;
+    QTimer Ticker;
+    QObject::connect(&Ticker, &QTimer::timeout, [&] {
+        const qint64 Now = Clock.elapsed();
+        if (LastTick >= 0)
+            LongestLoopGap = std::max(LongestLoopGap, Now - LastTick);
+        LastTick = Now;
+    });
+    Ticker.start(10);
+    Clock.start();
+    if (Mode == "move")
+        Actions.MoveFilesToFolder();
+    else
+        Actions.DeleteCheckedFiles();
+    if (Actions.Busy()) {
+        QEventLoop Wait;
+        QObject::connect(&Actions, &TFileActions::BusyChanged, &Wait, &QEventLoop::quit);
+        Wait.exec();
+    }
+    const qint64 Elapsed = Clock.elapsed();
+
+    std::printf("%-6s %6d checked files: %7.2f s, %d paints of the progress window, longest gap between paints %lld ms, "
+                "longest event-loop pause %lld ms, %d entries left\n",
+                Mode.constData(), Count, double(Elapsed) / 1000.0, Paints.Paints, Paints.LongestGap, LongestLoopGap,
+                ScanStatus.FilesFound);
+    return ScanStatus.FilesFound == Count ? 0 : 1;
+}
