@@ -1,5 +1,10 @@
 #include "wSearchPage.h"
 
+#include "clFilterMasks.h"
+#include "clSizeLimits.h"
+#include "fExcludeDirs.h"
+#include "fManageFilters.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,25 +58,40 @@ protected:
     }
 };
 
+// A number field of a size row: steps by 1 within 0 .. 1024, takes digits only, lets a
+// number outside the range be typed and clamps it when the field loses the focus.
+class TSizeSpinEdit : public QSpinBox
+{
+public:
+    explicit TSizeSpinEdit(QWidget *Parent)
+        : QSpinBox(Parent)
+    {
+        setRange(SizeFieldMinimum, SizeFieldMaximum);
+        setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+        installEventFilter(new TSizeKeyFilter(this));
+    }
+
+protected:
+    QValidator::State validate(QString &Input, int &) const override
+    {
+        for (const QChar C : Input)
+            if (C < QLatin1Char('0') || C > QLatin1Char('9'))
+                return QValidator::Invalid;
+        bool Ok = false;
+        const qlonglong Number = Input.toLongLong(&Ok);
+        return Ok && Number >= minimum() && Number <= maximum() ? QValidator::Acceptable
+                                                                : QValidator::Intermediate;
+    }
+    // Called with a text that did not validate when the field is left: the number clamped.
+    void fixup(QString &Input) const override { Input = QString::number(SizeFieldValue(Input)); }
+    int valueFromText(const QString &Text) const override { return SizeFieldValue(Text); }
+};
+
 QPushButton *ManageButton(const char *Name, QWidget *Parent)
 {
     auto *B = Named(new QPushButton(QStringLiteral("Manage"), Parent), Name);
-    B->setEnabled(false); // the dialogs behind these buttons are not part of this build yet
+    B->setEnabled(false); // enabled once the lists and dialogs are there (SetServices)
     return B;
-}
-
-void AddSizeRow(QGridLayout *G, int Row, const char *Check, const QString &Caption, const char *Spin,
-                int Value, const char *Combo, int Unit, QWidget *Parent)
-{
-    G->addWidget(Named(new QCheckBox(Caption, Parent), Check), Row, 0);
-    auto *S = Named(new QSpinBox(Parent), Spin);
-    S->setRange(0, 1024);
-    S->setValue(Value);
-    G->addWidget(S, Row, 1);
-    auto *C = Named(new QComboBox(Parent), Combo);
-    C->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
-    C->setCurrentIndex(Unit);
-    G->addWidget(C, Row, 2);
 }
 
 } // namespace
@@ -104,6 +124,8 @@ TSearchPage::TSearchPage(QWidget *Parent)
     Main->addLayout(Right, 1);
 }
 
+TSearchPage::~TSearchPage() = default;
+
 QWidget *TSearchPage::BuildSettingsPanel()
 {
     auto *Panel = new QWidget;
@@ -120,46 +142,139 @@ QWidget *TSearchPage::BuildSettingsPanel()
     auto *All = Named(new QRadioButton(QStringLiteral("All file types"), Types), "OPT_RadioButton_NoFileFilter");
     All->setChecked(true);
     TG->addWidget(All, 0, 0, 1, 2);
-    TG->addWidget(Named(new QRadioButton(QStringLiteral("Look only for:"), Types), "OPT_RadioButton_UseFilter"), 1, 0,
-                  1, 2);
-    const struct
-    {
-        const char *Name;
-        const char *Caption;
-    } Categories[] = {{"OPT_CheckBox_FilterImages", "Images"},       {"OPT_CheckBox_FilterAudio", "Audio Files"},
-                      {"OPT_CheckBox_FilterVideo", "Video Files"},   {"OPT_CheckBox_FilterDocuments", "Documents"},
-                      {"OPT_CheckBox_FilterArchives", "Archives"}, {"OPT_CheckBox_FilterCustom", "Custom Filter"}};
-    int Index = 0;
-    for (const auto &C : Categories) {
-        auto *Box = Named(new QCheckBox(QString::fromLatin1(C.Caption), Types), C.Name);
+    FUseFilter = Named(new QRadioButton(QStringLiteral("Look only for:"), Types), "OPT_RadioButton_UseFilter");
+    TG->addWidget(FUseFilter, 1, 0, 1, 2);
+    for (int C = 0; C < FilterCategoryCount; ++C) {
+        const TFilterCategoryInfo &Info = FilterCategoryInfo(C);
+        auto *Box = Named(new QCheckBox(QString::fromLatin1(Info.Caption), Types), Info.CheckBox);
         Box->setEnabled(false); // enabled while "Look only for:" is selected
-        TG->addWidget(Box, 2 + Index / 2, Index % 2);
-        ++Index;
+        TG->addWidget(Box, 2 + C / 2, C % 2);
+        FFilterChecks[C] = Box;
     }
-    TG->addWidget(ManageButton("ButtonManageFilters", Types), 4, 2);
+    FManageFilters = ManageButton("ButtonManageFilters", Types);
+    TG->addWidget(FManageFilters, 4, 2);
     V->addWidget(Types);
+    // Both radio buttons, also when a stored state selects one: toggled runs on restore too.
+    connect(FUseFilter, &QRadioButton::toggled, this, [this] { SetFilterPanelEnabled(FUseFilter->isChecked()); });
+    connect(All, &QRadioButton::toggled, this, [this] { SetFilterPanelEnabled(FUseFilter->isChecked()); });
+    connect(FManageFilters, &QPushButton::clicked, this, &TSearchPage::ManageFilters);
 
     auto *Sizes = new QGroupBox(QStringLiteral("Ignore files by size"), Panel);
     auto *SG = new QGridLayout(Sizes);
     AddSizeRow(SG, 0, "OPT_CheckBox_IgnoreSmaller", QStringLiteral("Ignore Files smaller than:"),
-               "OPT_SpinEdit_IgnoreSmaller", 512, "OPT_ComboBox_OgnoreSmaller", 0, Sizes);
+               "OPT_SpinEdit_IgnoreSmaller", 512, "OPT_ComboBox_OgnoreSmaller", suKB, Sizes);
     AddSizeRow(SG, 1, "OPT_CheckBox_IgnoreLarger", QStringLiteral("Ignore Files larger than:"),
-               "OPT_SpinEdit_IgnoreLarger", 1024, "OPT_ComboBox_IgnoreLarger", 1, Sizes);
+               "OPT_SpinEdit_IgnoreLarger", 1024, "OPT_ComboBox_IgnoreLarger", suMB, Sizes);
     V->addWidget(Sizes);
 
     auto *Dirs = new QGroupBox(QStringLiteral("Exclude directories"), Panel);
     auto *DG = new QGridLayout(Dirs);
-    auto *Sys = Named(new QCheckBox(QStringLiteral("Exclude System directories (recommended)"), Dirs),
-                      "OPT_CheckBox_IgnoreSysDirs");
-    Sys->setChecked(true);
-    DG->addWidget(Sys, 0, 0);
-    DG->addWidget(ManageButton("ButtonManageSysDirs", Dirs), 0, 1);
-    DG->addWidget(Named(new QCheckBox(QStringLiteral("Exclude user defined directories"), Dirs),
-                        "OPT_CheckBox_IgnoreCustomDirs"),
-                  1, 0);
-    DG->addWidget(ManageButton("ButtonManageCustomDirs", Dirs), 1, 1);
+    FIgnoreSysDirs = Named(new QCheckBox(QStringLiteral("Exclude System directories (recommended)"), Dirs),
+                           "OPT_CheckBox_IgnoreSysDirs");
+    FIgnoreSysDirs->setChecked(true);
+    DG->addWidget(FIgnoreSysDirs, 0, 0);
+    FManageSysDirs = ManageButton("ButtonManageSysDirs", Dirs);
+    DG->addWidget(FManageSysDirs, 0, 1);
+    FIgnoreCustomDirs = Named(new QCheckBox(QStringLiteral("Exclude user defined directories"), Dirs),
+                              "OPT_CheckBox_IgnoreCustomDirs");
+    DG->addWidget(FIgnoreCustomDirs, 1, 0);
+    FManageCustomDirs = ManageButton("ButtonManageCustomDirs", Dirs);
+    DG->addWidget(FManageCustomDirs, 1, 1);
     DG->setColumnStretch(0, 1);
     V->addWidget(Dirs);
     V->addStretch();
+    for (QCheckBox *Box : {FIgnoreSysDirs, FIgnoreCustomDirs})
+        connect(Box, &QCheckBox::toggled, this, [this] {
+            if (FExcludeDirs)
+                FExcludeDirs->Invalidate();
+        });
+    connect(FManageSysDirs, &QPushButton::clicked, this, [this] { ManageExcludeDirs(ecWindows); });
+    connect(FManageCustomDirs, &QPushButton::clicked, this, [this] { ManageExcludeDirs(ecCustom); });
     return Panel;
+}
+
+void TSearchPage::AddSizeRow(QGridLayout *Grid, int Row, const char *Check, const QString &Caption,
+                             const char *Spin, int Value, const char *Combo, int Unit, QWidget *Parent)
+{
+    FSizeChecks[Row] = Named(new QCheckBox(Caption, Parent), Check);
+    Grid->addWidget(FSizeChecks[Row], Row, 0);
+    FSizeSpins[Row] = Named(new TSizeSpinEdit(Parent), Spin);
+    FSizeSpins[Row]->setValue(Value);
+    Grid->addWidget(FSizeSpins[Row], Row, 1);
+    FSizeUnits[Row] = Named(new QComboBox(Parent), Combo);
+    FSizeUnits[Row]->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
+    FSizeUnits[Row]->setCurrentIndex(Unit);
+    Grid->addWidget(FSizeUnits[Row], Row, 2);
+}
+
+void TSearchPage::SetServices(SettingsStore &Store, TDialogs &Dialogs, TSystemDirSources Sources)
+{
+    FFilterMasks = std::make_unique<TFilterMasks>(Store);
+    FExcludeDirs = std::make_unique<TExcludeDirs>(Store, std::move(Sources));
+    FExcludeDirs->LoadCategories();
+    FFilterForm = new TFilterSettingsForm(*FFilterMasks, Dialogs, this);
+    FExcludeForm = new TExcludeDirsForm(*FExcludeDirs, Dialogs, this);
+    FManageFilters->setEnabled(!FFilterPanelSet || FUseFilter->isChecked());
+    FManageSysDirs->setEnabled(true);
+    FManageCustomDirs->setEnabled(true);
+}
+
+void TSearchPage::SetFilterPanelEnabled(bool Enabled)
+{
+    FFilterPanelSet = true;
+    for (QCheckBox *Box : FFilterChecks)
+        Box->setEnabled(Enabled);
+    FManageFilters->setEnabled(Enabled && FFilterForm);
+}
+
+QStringList TSearchPage::BuildMaskList()
+{
+    TFilterChecks Checked;
+    for (int C = 0; C < FilterCategoryCount; ++C)
+        Checked[C] = FFilterChecks[C]->isChecked();
+    return FFilterMasks->BuildMaskList(FUseFilter->isChecked(), Checked);
+}
+
+QStringList TSearchPage::BuildActiveExclusions()
+{
+    FExcludeDirs->BuildActiveExclusions(FIgnoreSysDirs->isChecked(), FIgnoreCustomDirs->isChecked());
+    return FExcludeDirs->ActiveExclusions();
+}
+
+qint64 TSearchPage::SizeLimit(int Row) const
+{
+    return SizeLimitBytes({FSizeChecks[Row]->isChecked(), FSizeSpins[Row]->cleanText(),
+                           FSizeUnits[Row]->currentIndex()});
+}
+
+qint64 TSearchPage::MinSize() const
+{
+    return SizeLimit(0);
+}
+
+qint64 TSearchPage::MaxSize() const
+{
+    return SizeLimit(1);
+}
+
+bool TSearchPage::StoreFilterMasks()
+{
+    return FFilterMasks ? FFilterMasks->StoreFilterMasks() : true;
+}
+
+void TSearchPage::ManageFilters()
+{
+    if (!FFilterForm)
+        return;
+    FFilterMasks->LoadFilterMasks();
+    FFilterForm->exec();
+}
+
+void TSearchPage::ManageExcludeDirs(int Category)
+{
+    if (!FExcludeForm)
+        return;
+    FExcludeForm->SetCategory(Category);
+    FExcludeForm->exec();
+    BuildActiveExclusions();
 }

@@ -1,0 +1,163 @@
+#include "clExcludeDirs.h"
+
+#include "clTextLists.h"
+#include "plSettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString ExcludeKey = QStringLiteral("ExcludeDirs");
+
+// The operating system's own directories; the lib variants stand for "/lib*".
+const char *const SystemDirs[] = {"/proc", "/sys",   "/dev",   "/run",     "/boot",
+                                  "/usr",  "/bin",   "/sbin",  "/lib",     "/lib32",
+                                  "/lib64", "/libx32", "/etc", "/opt",     "/var/lib",
+                                  "/snap"};
+
+QString CategoryKey(int Category)
+{
+    return ExcludeKey + QLatin1Char('/') + TExcludeDirs::StoreName(Category);
+}
+
+QString WithSeparator(const QString &Path)
+{
+    return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
+}
+
+} // namespace
+
+bool EntryChecked(const QString &Entry)
+{
+    return Entry.startsWith(QLatin1Char('1'));
+}
+
+QString EntryPath(const QString &Entry)
+{
+    return Entry.mid(2);
+}
+
+QString MakeEntry(bool Checked, const QString &Path)
+{
+    return (Checked ? QStringLiteral("1,") : QStringLiteral("0,")) + Path;
+}
+
+TSystemDirSources TSystemDirSources::Current()
+{
+    TSystemDirSources S;
+    S.TempDir = QDir::tempPath();
+    S.CacheDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    S.DataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    S.ConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    S.IsDirectory = [](const QString &Path) { return QFileInfo(Path).isDir(); };
+    return S;
+}
+
+QStringList BuildSystemDirDefaults(const TSystemDirSources &Sources)
+{
+    const auto Exists = [&Sources](const QString &Path) {
+        return !Path.isEmpty() && Sources.IsDirectory && Sources.IsDirectory(Path);
+    };
+    QStringList Paths;
+    for (const char *Dir : SystemDirs)
+        if (Exists(QLatin1String(Dir)))
+            AddUniqueText(Paths, QLatin1String(Dir));
+    // The temporary directory keeps its trailing separator, so that it names the directory
+    // and everything below it.
+    for (const QString &Temp : {Sources.TempDir, QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+        if (Exists(Temp)) {
+            AddUniqueText(Paths, WithSeparator(Temp));
+            break;
+        }
+    }
+    for (const QString &Dir : {Sources.CacheDir, Sources.DataDir, Sources.ConfigDir})
+        if (Exists(Dir))
+            AddUniqueText(Paths, Dir);
+    QStringList Entries;
+    for (const QString &Path : Paths)
+        Entries.append(MakeEntry(true, Path));
+    return Entries;
+}
+
+TExcludeDirs::TExcludeDirs(SettingsStore &Store, TSystemDirSources Sources)
+    : FStore(Store), FSources(std::move(Sources))
+{
+}
+
+QString TExcludeDirs::StoreName(int Category)
+{
+    return Category == ecWindows ? QStringLiteral("windows") : QStringLiteral("custom");
+}
+
+void TExcludeDirs::LoadCategories()
+{
+    FLists[ecWindows].clear();
+    FLists[ecCustom].clear();
+    if (!LoadExcludeCategory(ecWindows))
+        FLists[ecWindows] = BuildSystemDirDefaults(FSources);
+    LoadExcludeCategory(ecCustom);
+    FActiveCurrent = false;
+}
+
+bool TExcludeDirs::LoadExcludeCategory(int Category)
+{
+    const QString Key = CategoryKey(Category);
+    if (!FStore.KeyExists(Key))
+        return false;
+    QStringList &List = FLists[Category];
+    List.clear();
+    const QStringList Names = FStore.ValueNames(Key);
+    for (const QString &Name : Names) {
+        const QString Entry = FStore.ReadString(Key, Name).value_or(QString());
+        // An entry without a path names nothing to exclude.
+        if (EntryPath(Entry).isEmpty())
+            continue;
+        AddUniqueText(List, Entry.toLower());
+    }
+    return true;
+}
+
+bool TExcludeDirs::StoreExcludeCategories()
+{
+    for (int C = 0; C < ExcludeCategoryCount; ++C) {
+        const QString Key = CategoryKey(C);
+        FStore.DeleteKey(Key);
+        for (qsizetype I = 0; I < FLists[C].size(); ++I)
+            FStore.WriteString(Key, QString::number(I), FLists[C][I]);
+    }
+    return FStore.Sync();
+}
+
+void TExcludeDirs::SetEntries(int Category, const QStringList &Entries)
+{
+    QStringList &List = FLists[Category];
+    List.clear();
+    for (const QString &Entry : Entries)
+        AddUniqueText(List, Entry);
+    FActiveCurrent = false;
+}
+
+void TExcludeDirs::RestoreDefaults(int Category)
+{
+    FLists[Category] = Category == ecWindows ? BuildSystemDirDefaults(FSources) : QStringList();
+    FActiveCurrent = false;
+}
+
+void TExcludeDirs::BuildActiveExclusions(bool IgnoreSysDirs, bool IgnoreCustomDirs)
+{
+    if (FActiveCurrent && FBuiltSys == IgnoreSysDirs && FBuiltCustom == IgnoreCustomDirs)
+        return;
+    FActive.clear();
+    const bool Use[ExcludeCategoryCount] = {IgnoreSysDirs, IgnoreCustomDirs};
+    for (int C = 0; C < ExcludeCategoryCount; ++C)
+        if (Use[C])
+            for (const QString &Entry : FLists[C])
+                if (EntryChecked(Entry) && !EntryPath(Entry).isEmpty())
+                    AddUniqueText(FActive, EntryPath(Entry));
+    FActiveCurrent = true;
+    FBuiltSys = IgnoreSysDirs;
+    FBuiltCustom = IgnoreCustomDirs;
+    StoreExcludeCategories();
+}

@@ -1,0 +1,337 @@
+#include "fExcludeDirs.h"
+
+#include "clDialogs.h"
+#include "clExcludeDirs.h"
+#include "clTextLists.h"
+#include "utsMessages.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+int Ask(TDialogs &Dialogs, const QString &Question, TNoticeButtons Buttons)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
+    Request.Instruction = Question;
+    Request.FooterIcon = niNone;
+    Request.Buttons = Buttons;
+    return Dialogs.ShowNotice(Request);
+}
+
+QPushButton *Button(const QString &Caption, const char *Name, QWidget *Parent)
+{
+    auto *B = new QPushButton(Caption, Parent);
+    B->setObjectName(QLatin1String(Name));
+    B->setAutoDefault(false);
+    return B;
+}
+
+} // namespace
+
+TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidget *Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      FModel(Model), FDialogs(Dialogs)
+{
+    setObjectName(QStringLiteral("ExcludeDirsForm"));
+    setWindowTitle(QStringLiteral("Exclude Directories"));
+    setModal(true);
+
+    FCategory = new QComboBox(this);
+    FCategory->setObjectName(QStringLiteral("ItemSelection"));
+    FCategory->addItems({QStringLiteral("Windows Directories"), QStringLiteral("Custom")});
+    FList = new QListWidget(this);
+    FList->setObjectName(QStringLiteral("OPT_CheckList_IgnoredDirs"));
+    FList->setToolTip(QStringLiteral("Files in these directories will not be searched (protection)."));
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FPath = new QLineEdit(this);
+    FPath->setObjectName(QStringLiteral("PathEdit"));
+    FPath->setReadOnly(true);
+    FBrowse = Button(QStringLiteral("..."), "ButtonBrowse", this);
+    FBrowse->setFixedWidth(FPath->sizeHint().height() + 8);
+    FReplace = Button(QStringLiteral("Replace"), "ButtonReplace", this);
+    FAdd = Button(QStringLiteral("Add"), "ButtonAdd", this);
+    FDelete = Button(QStringLiteral("Delete"), "ButtonDelete", this);
+    FDefaults = Button(QStringLiteral("Defaults"), "ButtonDefaults", this);
+    FOk = Button(QStringLiteral("OK"), "ButtonOK", this);
+    FApply = Button(QStringLiteral("Apply"), "ButtonApply", this);
+    FCancel = Button(QStringLiteral("Cancel"), "ButtonCancel", this);
+    for (QPushButton *B : {FReplace, FAdd, FDelete, FApply})
+        B->setEnabled(false);
+
+    auto *Explanation = new QLabel(QStringLiteral("Here you can manage the exclusion of directories.\n"
+                                                  "Any given directory with a check mark applied next\n"
+                                                  "to it will be completely ignored during scan. At the\n"
+                                                  "top of this screen you can switch between a preset\n"
+                                                  "of Windows (OS) directories and custom exclusions."),
+                                   this);
+    Explanation->setObjectName(QStringLiteral("Explanation"));
+    Explanation->setFrameShape(QFrame::StyledPanel);
+    Explanation->setMargin(8);
+
+    auto *Top = new QHBoxLayout;
+    Top->addWidget(new QLabel(QStringLiteral("Category: "), this));
+    Top->addWidget(FCategory, 1);
+    auto *PathRow = new QHBoxLayout;
+    PathRow->addWidget(FPath, 1);
+    PathRow->addWidget(FBrowse);
+    auto *EditButtons = new QHBoxLayout;
+    EditButtons->addStretch();
+    for (QPushButton *B : {FReplace, FAdd, FDelete})
+        EditButtons->addWidget(B);
+    auto *Bottom = new QHBoxLayout;
+    Bottom->addWidget(FDefaults);
+    Bottom->addStretch();
+    for (QPushButton *B : {FOk, FApply, FCancel})
+        Bottom->addWidget(B);
+    auto *Layout = new QVBoxLayout(this);
+    Layout->addLayout(Top);
+    Layout->addWidget(FList);
+    Layout->addLayout(PathRow);
+    Layout->addLayout(EditButtons);
+    Layout->addWidget(Explanation);
+    Layout->addLayout(Bottom);
+    Layout->setSizeConstraint(QLayout::SetFixedSize);
+    FList->setFixedSize(420, 220);
+
+    FRepaint = new QTimer(this);
+    FRepaint->setInterval(500);
+    connect(FRepaint, &QTimer::timeout, FList->viewport(), qOverload<>(&QWidget::update));
+
+    connect(FCategory, &QComboBox::currentIndexChanged, this, &TExcludeDirsForm::CategoryChosen);
+    connect(FList, &QListWidget::itemClicked, this, &TExcludeDirsForm::EntryClicked);
+    connect(FList, &QListWidget::currentItemChanged, this, [this] {
+        if (FList->hasFocus() && !FFilling)
+            EntryClicked();
+    });
+    connect(FList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!FFilling)
+            UpdateEditButtons();
+    });
+    connect(FList, &QListWidget::itemChanged, this, &TExcludeDirsForm::EntryChanged);
+    connect(FBrowse, &QPushButton::clicked, this, &TExcludeDirsForm::BrowseClick);
+    connect(FAdd, &QPushButton::clicked, this, &TExcludeDirsForm::AddClick);
+    connect(FReplace, &QPushButton::clicked, this, &TExcludeDirsForm::ReplaceClick);
+    connect(FDelete, &QPushButton::clicked, this, &TExcludeDirsForm::DeleteClick);
+    connect(FDefaults, &QPushButton::clicked, this, &TExcludeDirsForm::DefaultsClick);
+    connect(FApply, &QPushButton::clicked, this, &TExcludeDirsForm::ApplyChecklist);
+    connect(FOk, &QPushButton::clicked, this, [this] {
+        ApplyChecklist();
+        accept();
+    });
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateEditButtons();
+}
+
+void TExcludeDirsForm::SetCategory(int Category)
+{
+    {
+        const QSignalBlocker Blocker(FCategory);
+        FCategory->setCurrentIndex(Category);
+    }
+    FCurrent = Category;
+    FillChecklist();
+}
+
+void TExcludeDirsForm::FillChecklist()
+{
+    FFilling = true;
+    FList->clear();
+    for (const QString &Entry : FModel.Entries(FCurrent))
+        InsertEntry(EntryPath(Entry), EntryChecked(Entry));
+    FFilling = false;
+    UpdateEditButtons();
+    FApply->setEnabled(false);
+}
+
+void TExcludeDirsForm::ApplyChecklist()
+{
+    QStringList Entries;
+    for (int I = 0; I < FList->count(); ++I) {
+        const QListWidgetItem *Item = FList->item(I);
+        Entries.append(MakeEntry(Item->checkState() == Qt::Checked, Item->text()));
+    }
+    FModel.SetEntries(FCurrent, Entries);
+    FApply->setEnabled(false);
+}
+
+void TExcludeDirsForm::UpdateEditButtons()
+{
+    FBrowse->setEnabled(FCurrent == ecCustom);
+    if (FPath->text().isEmpty() || FCurrent == ecWindows) {
+        for (QPushButton *B : {FReplace, FAdd, FDelete})
+            B->setEnabled(false);
+        return;
+    }
+    const bool Listed = TextAlreadyListed();
+    const bool Selected = SelectedItem() != nullptr;
+    FReplace->setEnabled(!Listed && Selected);
+    FAdd->setEnabled(!Listed);
+    FDelete->setEnabled(Selected);
+}
+
+void TExcludeDirsForm::showEvent(QShowEvent *Event)
+{
+    FRepaint->start();
+    QDialog::showEvent(Event);
+}
+
+void TExcludeDirsForm::hideEvent(QHideEvent *Event)
+{
+    FRepaint->stop();
+    QDialog::hideEvent(Event);
+}
+
+bool TExcludeDirsForm::TextAlreadyListed() const
+{
+    const QString Text = QString(FPath->text()).remove(QLatin1Char(';')).toLower().trimmed();
+    for (int I = 0; I < FList->count(); ++I)
+        if (FList->item(I)->text().toLower() == Text)
+            return true;
+    return false;
+}
+
+QListWidgetItem *TExcludeDirsForm::SelectedItem() const
+{
+    const QList<QListWidgetItem *> Selected = FList->selectedItems();
+    return Selected.isEmpty() ? nullptr : Selected.first();
+}
+
+QListWidgetItem *TExcludeDirsForm::InsertEntry(const QString &Path, bool Checked)
+{
+    int Row = 0;
+    while (Row < FList->count() && !TextLess(Path, FList->item(Row)->text()))
+        ++Row;
+    auto *Item = new QListWidgetItem(Path);
+    Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+    Item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+    FList->insertItem(Row, Item);
+    return Item;
+}
+
+QListWidgetItem *TExcludeDirsForm::SelectEntry(const QString &Path)
+{
+    for (int I = 0; I < FList->count(); ++I) {
+        if (FList->item(I)->text().toLower() == Path) {
+            FList->setCurrentRow(I);
+            FList->scrollToItem(FList->item(I));
+            return FList->item(I);
+        }
+    }
+    return nullptr;
+}
+
+void TExcludeDirsForm::EntryClicked()
+{
+    if (QListWidgetItem *Item = FList->currentItem())
+        FPath->setText(Item->text());
+    UpdateEditButtons();
+}
+
+void TExcludeDirsForm::EntryChanged()
+{
+    if (FFilling)
+        return;
+    UpdateEditButtons();
+    FApply->setEnabled(true);
+}
+
+void TExcludeDirsForm::BrowseClick()
+{
+    QString Start;
+    if (!FPath->text().isEmpty() && QFileInfo(FPath->text()).isDir())
+        Start = FPath->text();
+    else if (QFileInfo(QDir::rootPath()).isDir())
+        Start = QDir::rootPath();
+    const QString Chosen =
+        FDialogs.BrowseForFolder(GetMessage(QStringLiteral("CONST_SelectDirToExclude")), Start, false);
+    if (Chosen.isEmpty())
+        return;
+    FPath->setText(Chosen);
+    UpdateEditButtons();
+}
+
+void TExcludeDirsForm::AddClick()
+{
+    const QString Path = FPath->text().toLower();
+    FFilling = true;
+    InsertEntry(Path, false);
+    if (QListWidgetItem *Item = SelectEntry(Path))
+        Item->setCheckState(Qt::Checked);
+    FFilling = false;
+    UpdateEditButtons();
+    FApply->setEnabled(true);
+}
+
+void TExcludeDirsForm::ReplaceClick()
+{
+    QListWidgetItem *Selected = SelectedItem();
+    if (!Selected)
+        return;
+    const QString Path = FPath->text().toLower();
+    const bool Checked = Selected->checkState() == Qt::Checked;
+    FFilling = true;
+    delete FList->takeItem(FList->row(Selected));
+    InsertEntry(Path, Checked);
+    SelectEntry(Path);
+    FFilling = false;
+    UpdateEditButtons();
+    FApply->setEnabled(true);
+}
+
+void TExcludeDirsForm::DeleteClick()
+{
+    QListWidgetItem *Selected = SelectedItem();
+    if (!Selected)
+        return;
+    FFilling = true;
+    delete FList->takeItem(FList->row(Selected));
+    FList->clearSelection();
+    FList->setCurrentRow(-1);
+    FFilling = false;
+    UpdateEditButtons();
+    FApply->setEnabled(true);
+}
+
+void TExcludeDirsForm::DefaultsClick()
+{
+    const QString Question = FillPlaceholders(QStringLiteral("Restore '%s' exclusions to installation defaults?"),
+                                              {FCategory->currentText()});
+    if (Ask(FDialogs, Question, nbYes | nbCancel) != nrYes)
+        return;
+    FModel.RestoreDefaults(FCurrent);
+    FillChecklist();
+}
+
+void TExcludeDirsForm::CategoryChosen(int Index)
+{
+    if (Index < 0 || Index == FCurrent)
+        return;
+    if (FApply->isEnabled()) {
+        const int Reply = Ask(FDialogs, QStringLiteral("List has been modified. Apply changes?"),
+                              nbYes | nbNo | nbCancel);
+        if (Reply == nrYes) {
+            ApplyChecklist();
+        } else if (Reply != nrNo) {
+            const QSignalBlocker Blocker(FCategory);
+            FCategory->setCurrentIndex(FCurrent);
+            return;
+        }
+    }
+    FCurrent = Index;
+    FillChecklist();
+    UpdateEditButtons();
+    FApply->setEnabled(false);
+}

@@ -1,0 +1,215 @@
+#include "ConfigHome.h"
+#include "ScriptedDialogs.h"
+#include "clExcludeDirs.h"
+#include "clFilterMasks.h"
+#include "fExcludeDirs.h"
+#include "fManageFilters.h"
+#include "plSettingsStore.h"
+#include "wFormStorage.h"
+#include "wSearchPage.h"
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+TSystemDirSources FakeSources()
+{
+    TSystemDirSources S;
+    S.TempDir = QStringLiteral("/tmp");
+    S.IsDirectory = [](const QString &Path) { return Path == QLatin1String("/usr") || Path == QLatin1String("/tmp"); };
+    return S;
+}
+
+// The Search page with its services, shown.
+struct TPageFixture
+{
+    SettingsStore Store;
+    TScriptedDialogs Dialogs;
+    TSearchPage Page;
+
+    explicit TPageFixture(bool Services = true)
+    {
+        if (Services)
+            Page.SetServices(Store, Dialogs, FakeSources());
+        Page.resize(980, 600);
+        Page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Page));
+    }
+    template <typename T> T *Find(const char *Name) { return Page.findChild<T *>(QLatin1String(Name)); }
+    void ClickIndicator(QAbstractButton *Button)
+    {
+        Button->ensurePolished();
+        QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(8, Button->height() / 2));
+    }
+    QList<QCheckBox *> FilterBoxes()
+    {
+        QList<QCheckBox *> Boxes;
+        for (int C = 0; C < FilterCategoryCount; ++C)
+            Boxes << Find<QCheckBox>(FilterCategoryInfo(C).CheckBox);
+        return Boxes;
+    }
+};
+
+} // namespace
+
+class TestSearchPage : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestSearchPage(const QString &ConfigHome) : FConfig(ConfigHome) {}
+
+private:
+    TestConfigHome FConfig;
+
+private slots:
+    void init() { QFile::remove(FConfig.ConfigFile()); }
+
+    // The category panel follows the radio buttons; before the first choice the boxes are
+    // disabled and "Manage" works.
+    void radioButtonsEnablePanel()
+    {
+        TPageFixture F;
+        auto *Manage = F.Find<QPushButton>("ButtonManageFilters");
+        for (QCheckBox *Box : F.FilterBoxes())
+            QVERIFY(!Box->isEnabled());
+        QVERIFY(Manage->isEnabled());
+        F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_UseFilter"));
+        for (QCheckBox *Box : F.FilterBoxes())
+            QVERIFY(Box->isEnabled());
+        QVERIFY(Manage->isEnabled());
+        F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_NoFileFilter"));
+        for (QCheckBox *Box : F.FilterBoxes())
+            QVERIFY(!Box->isEnabled());
+        QVERIFY(!Manage->isEnabled());
+    }
+
+    void manageButtonsNeedServices()
+    {
+        TPageFixture F(false);
+        for (const char *Name : {"ButtonManageFilters", "ButtonManageSysDirs", "ButtonManageCustomDirs"})
+            QVERIFY(!F.Find<QPushButton>(Name)->isEnabled());
+    }
+
+    // A stored "Look only for:" enables the panel when the section is restored.
+    void restoredUseFilter()
+    {
+        TPageFixture F;
+        F.Store.WriteInteger(QStringLiteral("Main"), QStringLiteral("OPT_RadioButton_UseFilter_Checked"), 1);
+        F.Store.WriteInteger(QStringLiteral("Main"), QStringLiteral("OPT_RadioButton_NoFileFilter_Checked"), 0);
+        F.Store.WriteInteger(QStringLiteral("Main"), QStringLiteral("OPT_CheckBox_FilterVideo_Checked"), 1);
+        TFormStorage(F.Store, QStringLiteral("Main"), &F.Page, MainStoredProperties).Restore();
+        for (QCheckBox *Box : F.FilterBoxes())
+            QVERIFY(Box->isEnabled());
+        QCOMPARE(F.Page.BuildMaskList().size(), 14);
+    }
+
+    void maskList()
+    {
+        TPageFixture F;
+        F.Find<QCheckBox>("OPT_CheckBox_FilterCustom")->setChecked(true);
+        QCOMPARE(F.Page.BuildMaskList(), QStringList()); // all file types
+        F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_UseFilter"));
+        QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*.*")});
+    }
+
+    void sizeLimits()
+    {
+        TPageFixture F;
+        QCOMPARE(F.Page.MinSize(), -1);
+        QCOMPARE(F.Page.MaxSize(), -1);
+        F.ClickIndicator(F.Find<QCheckBox>("OPT_CheckBox_IgnoreSmaller"));
+        F.ClickIndicator(F.Find<QCheckBox>("OPT_CheckBox_IgnoreLarger"));
+        QCOMPARE(F.Page.MinSize(), 524288);
+        QCOMPARE(F.Page.MaxSize(), 1073741824);
+        F.Find<QComboBox>("OPT_ComboBox_OgnoreSmaller")->setCurrentIndex(2);
+        QCOMPARE(F.Page.MinSize(), 512LL * 1024 * 1024 * 1024);
+    }
+
+    // Letters are swallowed; 5000 stays until the field is left, then shows 1024; an
+    // emptied field reads as 0.
+    void sizeFieldTyping()
+    {
+        TPageFixture F;
+        auto *Spin = F.Find<QSpinBox>("OPT_SpinEdit_IgnoreSmaller");
+        auto *Check = F.Find<QCheckBox>("OPT_CheckBox_IgnoreSmaller");
+        Check->setChecked(true);
+        Spin->setFocus();
+        QVERIFY(Spin->hasFocus());
+        Spin->selectAll();
+        QTest::keyClicks(Spin, QStringLiteral("5x0a00"));
+        QCOMPARE(Spin->text(), QStringLiteral("5000"));
+        QCOMPARE(F.Page.MinSize(), 1024 * 1024);
+        Check->setFocus(); // leave the field
+        QCOMPARE(Spin->text(), QStringLiteral("1024"));
+        QCOMPARE(Spin->value(), 1024);
+        Spin->setFocus();
+        Spin->selectAll();
+        QTest::keyClick(Spin, Qt::Key_Backspace);
+        QCOMPARE(Spin->text(), QString());
+        QCOMPARE(F.Page.MinSize(), 0);
+        QTest::keyClick(Spin, Qt::Key_7);
+        QTest::keyClick(Spin, Qt::Key_Up);
+        QCOMPARE(Spin->value(), 8);
+    }
+
+    // Either check box makes the active exclusions out of date; a rebuild stores both lists.
+    void exclusions()
+    {
+        TPageFixture F;
+        QCOMPARE(F.Page.BuildActiveExclusions(), (QStringList{QStringLiteral("/tmp/"), QStringLiteral("/usr")}));
+        QVERIFY(F.Store.KeyExists(QStringLiteral("ExcludeDirs/windows")));
+        F.ClickIndicator(F.Find<QCheckBox>("OPT_CheckBox_IgnoreCustomDirs"));
+        QVERIFY(!F.Page.ExcludeDirs()->ActiveExclusionsCurrent());
+        F.ClickIndicator(F.Find<QCheckBox>("OPT_CheckBox_IgnoreSysDirs"));
+        QCOMPARE(F.Page.BuildActiveExclusions(), QStringList());
+    }
+
+    // "Manage" opens the exclusion dialog on its category; closing it rebuilds the list.
+    void manageExclusions()
+    {
+        TPageFixture F;
+        int Shown = -1;
+        QTimer::singleShot(0, &F.Page, [&F, &Shown] {
+            TExcludeDirsForm *Form = F.Page.ExcludeDirsForm();
+            Shown = Form->isVisible() ? Form->CurrentCategory() : -2;
+            Form->CancelButton()->click();
+        });
+        QTest::mouseClick(F.Find<QPushButton>("ButtonManageCustomDirs"), Qt::LeftButton);
+        QCOMPARE(Shown, int(ecCustom));
+        QVERIFY(F.Page.ExcludeDirs()->ActiveExclusionsCurrent());
+    }
+
+    void manageFilters()
+    {
+        TPageFixture F;
+        bool Opened = false;
+        QTimer::singleShot(0, &F.Page, [&F, &Opened] {
+            Opened = F.Page.FilterSettingsForm()->isVisible();
+            F.Page.FilterSettingsForm()->CancelButton()->click();
+        });
+        QTest::mouseClick(F.Find<QPushButton>("ButtonManageFilters"), Qt::LeftButton);
+        QVERIFY(Opened);
+        QVERIFY(F.Page.FilterMasks()->IsLoaded(fcCustom));
+    }
+
+    void screenshot()
+    {
+        const QByteArray Path = qgetenv("PAXMERE_SCREENSHOT_DIR");
+        if (Path.isEmpty())
+            QSKIP("set PAXMERE_SCREENSHOT_DIR to save a picture of the page");
+        TPageFixture F;
+        F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_UseFilter"));
+        F.Find<QCheckBox>("OPT_CheckBox_FilterImages")->setChecked(true);
+        QVERIFY(F.Page.grab().save(QString::fromLocal8Bit(Path) + QStringLiteral("/searchpage.png")));
+    }
+};
+
+PAXMERE_TEST_MAIN_WITH_CONFIG_HOME(QApplication, TestSearchPage)
+#include "tst_searchpage.moc"
