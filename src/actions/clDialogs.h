@@ -94,3 +94,25 @@ public:
     // validated). No value when the user cancels.
     virtual std::optional<QString> SelectDirectory(const QString &Title) = 0;
 };
+
+// Passes every question on to the dialogs Target points at when it is asked, so that a holder
+// keeps working when the dialogs are replaced. Without dialogs it answers like a user who
+// cancels.
+class TDialogsRelay : public TDialogs
+{
+public:
+    explicit TDialogsRelay(TDialogs *const &Target) : FTarget(Target) {}
+
+    int ShowNotice(TNoticeRequest &Request) override { return FTarget ? FTarget->ShowNotice(Request) : nrNone; }
+    QString BrowseForFolder(const QString &Title, const QString &StartFolder, bool AllowNewFolder) override
+    {
+        return FTarget ? FTarget->BrowseForFolder(Title, StartFolder, AllowNewFolder) : QString();
+    }
+    std::optional<QString> SelectDirectory(const QString &Title) override
+    {
+        return FTarget ? FTarget->SelectDirectory(Title) : std::nullopt;
+    }
+
+private:
+    TDialogs *const &FTarget;
+};

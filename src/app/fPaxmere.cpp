@@ -1,6 +1,12 @@
 #include "fPaxmere.h"
 
 #include "clResultsItemModel.h"
+#include "clScanArea.h"
+#include "clScanAreaModel.h"
+#include "clScanThread.h"
+#include "fScanProgress.h"
+#include "plTaskbarProgress.h"
+#include "wScanAreaView.h"
 #include "fAbout.h"
 #include "fProperties.h"
 #include "clCheckMarks.h"
@@ -22,6 +28,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
@@ -88,6 +95,17 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
     BuildMenus();
     BuildTreeMenu();
+
+    FScanModel = new TScanAreaModel(SystemScanAreaPlaces(FDocumentsPath), this);
+    FScanView = new TScanAreaView(FSearchPage->ScanTree(), FScanModel);
+    FSearchPage->SetServices(Store, FDialogRelay);
+    connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
+    FScanProgress = new TScanProgressForm(this);
+    FUpdateScanTimer = new QTimer(this);
+    FUpdateScanTimer->setInterval(25);
+    connect(FUpdateScanTimer, &QTimer::timeout, this, &TPaxmereForm::UpdateScanTimerTimer);
+    InitTaskbarProgress();
+    UpdateCommandStates();
     FStorage = std::make_unique<TFormStorage>(Store, QStringLiteral("Main"), this, MainStoredProperties, true);
 }
 
@@ -95,8 +113,13 @@ TPaxmereForm::~TPaxmereForm()
 {
     // A running selection or trash worker still reaches the results through this thread's
     // events.
-    while (FAutoSelect->Running() || FFileActions->Busy())
+    // A search still running is stopped; its finish notice must still find the window.
+    ScanStatus.CancelProcess = true;
+    ScanStatus.Pause = false;
+    while (FAutoSelect->Running() || FFileActions->Busy() || FScanThread)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FSearchPage->StoreFilterMasks();
+    DoneTaskbarProgress();
     if (!FMainSaved)
         FStorage->Save();
     // The adapter watches the results, which go before the window's children do.
@@ -211,10 +234,10 @@ void TPaxmereForm::BuildTreeMenu()
     FTreeMenu = new QMenu(this);
     FTreeMenu->setObjectName(QStringLiteral("ScanTreeMenu"));
     QAction *Start = AddAction(FTreeMenu, QStringLiteral("N12"), QStringLiteral("Start Search"),
-                               QKeySequence(Qt::Key_F3), {});
+                               QKeySequence(Qt::Key_F3), [this] { StartSearch(); });
     FTreeMenu->setDefaultAction(Start);
     AddAction(FTreeMenu, QStringLiteral("MenuResetSelection"), QStringLiteral("Reset Selection"),
-              QKeySequence(Qt::ALT | Qt::Key_Backspace), {});
+              QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { ResetScanSelection(*FScanModel); });
     FTreeMenu->addSeparator();
     FTreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"), QStringLiteral("Program Settings"),
                               QKeySequence(Qt::Key_F1), {});
@@ -357,6 +380,8 @@ void TPaxmereForm::SetAutoHide(bool On)
 void TPaxmereForm::UpdateCommandStates()
 {
     const bool Free = !FAutoSelect->Running() && !FFileActions->Busy();
+    FSearchPage->StartSearchButton()->setEnabled(Free);
+    findChild<QAction *>(QStringLiteral("N12"))->setEnabled(Free);
     FResultsPage->AutoSelectButton()->setEnabled(Free);
     FResultsPage->DeleteButton()->setEnabled(Free);
     for (const char *Name : {"PAutoSelect", "PUnselectAll", "PHideFile", "PAutoSelectGroup", "PUnselectGroup",
@@ -416,6 +441,124 @@ void TPaxmereForm::RefreshDeleteMenu()
     Item("PROTECTLAST1")->setChecked(FSettings ? FSettings->ProtectLastFile() : true);
     Item("HIDEEMPTY1")->setText(FResultsMenu->Item("HideGroupswithonefileleft")->text());
     Item("HIDEEMPTY1")->setChecked(FAutoHide);
+}
+
+void TPaxmereForm::StartSearch()
+{
+    if (ScanStatus.Status == psScanning || FAutoSelect->Running() || FFileActions->Busy() || !FDialogs)
+        return;
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound = 0;
+    }
+    ScanStatus.CancelProcess = false;
+    ResetSearchState();
+    auto *Worker = new TScanThread;
+    FScanThread = Worker;
+    Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
+    Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
+    const bool AreaEmpty = !CollectScanRoots(*FScanModel, Worker->Roots, *FDialogs);
+    Worker->Masks = FSearchPage->BuildMaskList();
+    Worker->MinSize = FSearchPage->MinSize();
+    Worker->MaxSize = FSearchPage->MaxSize();
+    Worker->ExcludedDirs = FSearchPage->BuildActiveExclusions();
+    ScanStatus.Status = psScanning;
+    FUpdateScanTimer->start();
+    Worker->Start();
+    const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
+    FScanProgress->DefaultAppTitle = Title;
+    const int Result = AreaEmpty ? QDialog::Rejected : FScanProgress->exec();
+    // The progress window titles the application while it is open.
+    QGuiApplication::setApplicationDisplayName(Title);
+    if (Result == QDialog::Accepted) {
+        ShowResultsPage();
+        FResultsPage->Tips()->SetTipIndex(0);
+        FResultsPage->Tips()->ShowTip();
+    } else {
+        ShowSearchPage();
+    }
+    // Stops a worker still running, for instance after the window was closed early.
+    ScanStatus.CancelProcess = true;
+    ScanStatus.Pause = false;
+}
+
+void TPaxmereForm::ResetSearchState()
+{
+    FSearchPage->BuildActiveExclusions();
+    FScanProgress->ResetView();
+    ScanStatus.Pause = false;
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound = 0;
+        ScanStatus.Files = 0;
+        ScanStatus.FilesRead = 0;
+        ScanStatus.DuplicateSize = 0;
+        ScanStatus.AllFilesSize = 0;
+    }
+    ScanStatus.Pause_Time = 0;
+    ScanStatus.NextUpdate = 0;
+    ScanStatus.NextAPM = 0;
+    ScanStatus.Start_Time = GetTickCount64();
+    TResultsUpdate Update(FResults);
+    FResults.Clear();
+}
+
+void TPaxmereForm::SearchStepChanged(TScanThread *Worker)
+{
+    if (Worker->Step() == 3)
+        FScanProgress->EnterStep2();
+}
+
+void TPaxmereForm::SearchFinished(TScanThread *Worker)
+{
+    {
+        TResultsUpdate Update(FResults);
+        BuildResultTree(Worker);
+        FSort.Sort(FResults, rcSize, sdDescending);
+        ExpandAll(FResults);
+    }
+    QHeaderView *Header = FResultsPage->ListView()->header();
+    Header->setSortIndicatorShown(true);
+    Header->setSortIndicator(rcSize, Qt::DescendingOrder);
+    ScanStatus.Status = psIdle;
+    FUpdateScanTimer->stop();
+    FScanThread = nullptr; // it releases itself once this returns
+    FScanProgress->Finish();
+    StartAutoSelect(nullptr);
+}
+
+void TPaxmereForm::BuildResultTree(TScanThread *Worker)
+{
+    ScanStatus.Groups = 0;
+    // The copies by group number, each group in list order; every other record goes.
+    std::vector<std::vector<TFileData *>> Groups;
+    TIDSortedList &Found = Worker->FoundFiles;
+    for (int32_t i = 0; i < Found.Count(); ++i) {
+        TFileData *Record = Found.GetItem(i);
+        if (!Record)
+            continue;
+        if (Record->gID < 0 || Record->kind != fkDuplicate) {
+            delete Record;
+            continue;
+        }
+        if (size_t(Record->gID) >= Groups.size())
+            Groups.resize(size_t(Record->gID) + 1);
+        Groups[size_t(Record->gID)].push_back(Record);
+    }
+    Found.Clear();
+    for (const std::vector<TFileData *> &Members : Groups) {
+        if (Members.empty())
+            continue;
+        TResultNode *Group = FResults.AddGroup(Members.front()->Size);
+        for (TFileData *Record : Members)
+            FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
+    }
+}
+
+void TPaxmereForm::UpdateScanTimerTimer()
+{
+    if (ScanStatus.Status == psScanning)
+        FScanProgress->UpdateView();
 }
 
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
@@ -485,6 +628,7 @@ void TPaxmereForm::FirstActivation()
         ApplyResultColors();
     }
     FPages->tabBar()->hide();
+    FScanView->InitScanTree();
     ShowSearchPage();
     FSearchPage->ScanTree()->setFocus(); // the first step of a search
     FResultsPage->Tips()->SetTipIndex(0);

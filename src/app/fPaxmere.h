@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clDialogs.h"
 #include "clResultsModel.h"
 #include "clShellCommands.h"
 #include "clSortResults.h"
@@ -18,6 +19,11 @@ class SettingsStore;
 class TAboutForm;
 class TAutoSelect;
 class TProgressWindow;
+class TScanAreaModel;
+class TScanAreaView;
+class TScanProgressForm;
+class TScanThread;
+class QTimer;
 class TResultsItemModel;
 class TResultsMenu;
 class TDialogs;
@@ -50,6 +56,13 @@ public:
     std::function<void(const QString &)> OpenTarget;
     // The user guide; the program's folder holds it.
     QString HelpFile;
+
+    // Runs a search of the ticked scan area with the page's settings, showing its progress
+    // window until the user leaves it.
+    void StartSearch();
+    TScanAreaModel *ScanArea() const { return FScanModel; }
+    TScanProgressForm *ScanProgress() const { return FScanProgress; }
+    TSearchPage *SearchPage() const { return FSearchPage; }
 
     void ShowSearchPage();
     void ShowResultsPage();
@@ -90,6 +103,11 @@ private:
     // Commands that change the results wait while an auto selection or a trash worker runs.
     void UpdateCommandStates();
     void SetProtectLast(bool Protect);
+    void ResetSearchState();
+    void SearchStepChanged(TScanThread *Worker);
+    void SearchFinished(TScanThread *Worker);
+    void BuildResultTree(TScanThread *Worker);
+    void UpdateScanTimerTimer();
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
@@ -113,6 +131,12 @@ private:
     QPointer<TSettingsForm> FSettings;
     std::unique_ptr<TFormStorage> FStorage;
     TDialogs *FDialogs = nullptr;
+    TDialogsRelay FDialogRelay{FDialogs};
+    TScanAreaModel *FScanModel = nullptr;
+    TScanAreaView *FScanView = nullptr;
+    TScanProgressForm *FScanProgress = nullptr;
+    TScanThread *FScanThread = nullptr; // the latest search's worker, until its finish notice
+    QTimer *FUpdateScanTimer = nullptr;
     TDestinationDirs FDirs;
     bool FKeepFilePath = true;
     bool FMainSaved = false;
