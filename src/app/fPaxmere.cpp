@@ -464,6 +464,7 @@ void TPaxmereForm::StartSearch()
     Worker->ExcludedDirs = FSearchPage->BuildActiveExclusions();
     ScanStatus.Status = psScanning;
     FUpdateScanTimer->start();
+    emit SearchStarting();
     Worker->Start();
     const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
     FScanProgress->DefaultAppTitle = Title;
@@ -505,8 +506,10 @@ void TPaxmereForm::ResetSearchState()
 
 void TPaxmereForm::SearchStepChanged(TScanThread *Worker)
 {
-    if (Worker->Step() == 3)
+    if (Worker->Step() == 3) {
         FScanProgress->EnterStep2();
+        emit SearchComparing();
+    }
 }
 
 void TPaxmereForm::SearchFinished(TScanThread *Worker)

@@ -63,6 +63,16 @@ public:
     TScanAreaModel *ScanArea() const { return FScanModel; }
     TScanProgressForm *ScanProgress() const { return FScanProgress; }
     TSearchPage *SearchPage() const { return FSearchPage; }
+    // A search's worker is running or has not yet delivered its results.
+    bool Searching() const { return FScanThread != nullptr; }
+
+signals:
+    // The request is complete and the worker is about to start.
+    void SearchStarting();
+    // The worker has listed the files and begins comparing them (it waits meanwhile).
+    void SearchComparing();
+
+public:
 
     void ShowSearchPage();
     void ShowResultsPage();

@@ -1,0 +1,278 @@
+#include "ScriptedDialogs.h"
+#include "TestTree.h"
+#include "clScanAreaModel.h"
+#include "fScanProgress.h"
+#include "wAutoSelect.h"
+#include "wProgram.h"
+#include "wResultsPage.h"
+#include "wResultsView.h"
+#include "wSearchPage.h"
+#include "wTipsPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+QString Home;
+
+QString Documents() { return Home + QStringLiteral("/Documents"); }
+QString Fixture() { return Documents() + QStringLiteral("/fixture"); }
+
+// Writes a file below the documents folder with the given modification time (seconds).
+void Put(const QString &Relative, const QByteArray &Content, qint64 MTime)
+{
+    const QString Path = Fixture() + u'/' + Relative;
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QFile F(Path);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write(Content);
+    QVERIFY(F.setFileTime(QDateTime::fromSecsSinceEpoch(MTime), QFileDevice::FileModificationTime));
+}
+
+// The results as "size: path path* ..." per group, paths below the fixture in sorted order
+// (the walk's order among equal sizes is the file system's), '*' on checked files.
+QStringList Groups(TResultsModel &Results)
+{
+    QStringList Out;
+    for (const auto &Group : Results.Groups()) {
+        QStringList Files;
+        for (const auto &File : Group->Children)
+            Files << File->Data->FullPath().mid(Fixture().size() + 1) + (File->Checked ? QStringLiteral("*") : QString());
+        Files.sort();
+        Out << QString::number(Group->Size()) + QStringLiteral(": ") + Files.join(u' ');
+    }
+    return Out;
+}
+
+} // namespace
+
+// A search run from the window on real files: ticked in the scan-area tree, started with
+// the button, followed in the progress window, left with Continue.
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+    // Runs Step every 20 ms while the progress window is open (it is modal).
+    static void WhileOpen(TScanProgressForm *Progress, const std::function<void()> &Step)
+    {
+        auto *Timer = new QTimer(Progress);
+        QObject::connect(Timer, &QTimer::timeout, Progress, [Progress, Step] {
+            if (Progress->isVisible())
+                Step();
+        });
+        Timer->start(20);
+    }
+
+    // Ticks the folder "fixture" in the documents folder as a user does: opens Desktop and
+    // the documents folder, makes its row current and presses Space. The system folders
+    // are let in, since the temporary folder is one of them.
+    static void TickDocuments(TProgramWindows &W)
+    {
+        auto *System = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreSysDirs"));
+        if (System->isChecked())
+            System->click();
+        QTreeView *Tree = W.Form.SearchPage()->ScanTree();
+        QAbstractItemModel *Model = Tree->model();
+        const QModelIndex Desktop = Model->index(0, 0);
+        Tree->expand(Desktop);
+        const QModelIndex Docs = Model->index(0, 0, Desktop);
+        QCOMPARE(Docs.data().toString(), QStringLiteral("Documents"));
+        Tree->expand(Docs);
+        QModelIndex Folder;
+        for (int Row = 0; Row < Model->rowCount(Docs); ++Row)
+            if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
+                Folder = Model->index(Row, 0, Docs);
+        QVERIFY(Folder.isValid());
+        Tree->setCurrentIndex(Folder);
+        QTest::keyClick(Tree, Qt::Key_Space);
+        QCOMPARE(Folder.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Three groups of copies, a single file of a copy's size and an empty file. In each
+        // group the file "kN" is the newest and has the shortest path: every default rule
+        // keeps it.
+        Put(QStringLiteral("a/c3"), QByteArray(3000, 'x'), 1600000000);
+        Put(QStringLiteral("b/c3"), QByteArray(3000, 'x'), 1600000100);
+        Put(QStringLiteral("k3"), QByteArray(3000, 'x'), 1700000000);
+        Put(QStringLiteral("a/c2"), QByteArray(2000, 'y'), 1600000000);
+        Put(QStringLiteral("k2"), QByteArray(2000, 'y'), 1700000000);
+        Put(QStringLiteral("b/c1"), QByteArray(1000, 'z'), 1600000000);
+        Put(QStringLiteral("k1"), QByteArray(1000, 'z'), 1700000000);
+        Put(QStringLiteral("a/alone"), QByteArray(1000, 'q'), 1600000000);
+        Put(QStringLiteral("empty"), QByteArray(), 1600000000);
+    }
+
+    // The whole run: the progress window reaches "Scan finished", Continue shows the
+    // Results page with the groups largest first, expanded, auto-selected.
+    void searchEndToEnd()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        TickDocuments(W);
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        QString StatusAtEnd;
+        WhileOpen(Progress, [&] {
+            if (Progress->ButtonContinue->isEnabled()) {
+                StatusAtEnd = Progress->LabelStatus->text();
+                Progress->ButtonContinue->click();
+            }
+        });
+        W.Form.SearchPage()->StartSearchButton()->click();
+
+        QCOMPARE(StatusAtEnd, QStringLiteral("Scan finished"));
+        QVERIFY(Dialogs.Notices.isEmpty());
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.ResultsPage()));
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QCOMPARE(Groups(W.Form.Results()), (QStringList{QStringLiteral("3000: a/c3* b/c3* k3"),
+                                                        QStringLiteral("2000: a/c2* k2"),
+                                                        QStringLiteral("1000: b/c1* k1")}));
+        for (const auto &Group : W.Form.Results().Groups())
+            QVERIFY(Group->Expanded);
+        QCOMPARE(ScanStatus.Groups, 3);
+        QCOMPARE(ScanStatus.FilesFound, 7);
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 7 Duplicates")));
+        QVERIFY(!W.Form.Searching());
+
+        // A second search starts from fresh counters and replaces the results.
+        W.Form.ShowSearchPage();
+        auto *UseFilter = W.Form.SearchPage()->findChild<QRadioButton *>(QStringLiteral("OPT_RadioButton_NoFileFilter"));
+        QVERIFY(UseFilter->isChecked());
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QCOMPARE(ScanStatus.FilesFound, 7);
+        QCOMPARE(W.Form.Results().GroupCount(), 3);
+    }
+
+    // Nothing ticked: the notice, no progress window, the Search page and no results.
+    void emptyArea()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        W.Form.Results().AddGroup(5); // an earlier result goes all the same
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        QVERIFY(!W.Form.ScanProgress()->isVisible());
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
+        QTRY_VERIFY(!W.Form.Searching());
+        QCOMPARE(W.Form.Results().GroupCount(), 0);
+    }
+
+    void pause_data()
+    {
+        QTest::addColumn<bool>("WhileComparing");
+        QTest::addColumn<QString>("Ending");
+        QTest::newRow("stop while listing") << false << "stop";
+        QTest::newRow("stop while comparing") << true << "stop";
+        QTest::newRow("close box while listing") << false << "close";
+        QTest::newRow("resume while comparing") << true << "resume";
+    }
+    // A pause holds the worker: no counter moves, Continue stays off, and the pause does not
+    // count as time. Stop ends the search with what was found so far (here nothing); the
+    // close box stops it and shows the Search page.
+    void pause()
+    {
+        QFETCH(bool, WhileComparing);
+        QFETCH(QString, Ending);
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        TickDocuments(W);
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        // Paused the moment the chosen step begins, as if the user clicked Pause then.
+        auto Pause = [Progress] { Progress->ButtonPause->click(); };
+        if (WhileComparing)
+            connect(&W.Form, &TPaxmereForm::SearchComparing, Progress, Pause, Qt::DirectConnection);
+        else
+            connect(&W.Form, &TPaxmereForm::SearchStarting, Progress, Pause, Qt::DirectConnection);
+        constexpr int HoldTicks = 60; // about 1.2 s
+        int Ticks = 0;
+        int FilesAtPause = -1, ReadAtPause = -1;
+        bool HeldStill = true, ContinueWhilePaused = false;
+        QString StatusAtEnd, ElapsedAtEnd;
+        WhileOpen(Progress, [&] {
+            ++Ticks;
+            std::unique_lock<std::mutex> Lock(ScanStatusLock);
+            if (Ticks == 2) {
+                FilesAtPause = ScanStatus.Files;
+                ReadAtPause = ScanStatus.FilesRead;
+            } else if (Ticks > 2 && Ticks < HoldTicks) {
+                HeldStill = HeldStill && ScanStatus.Files == FilesAtPause && ScanStatus.FilesRead == ReadAtPause;
+                ContinueWhilePaused = ContinueWhilePaused || Progress->ButtonContinue->isEnabled();
+            }
+            Lock.unlock();
+            if (Ticks == HoldTicks) {
+                if (Ending == QLatin1String("close"))
+                    Progress->close();
+                else if (Ending == QLatin1String("stop"))
+                    Progress->ButtonStop->click();
+                else
+                    Progress->ButtonPlay->click();
+            } else if (Ticks > HoldTicks && Progress->ButtonContinue->isEnabled()) {
+                StatusAtEnd = Progress->LabelStatus->text();
+                ElapsedAtEnd = Progress->LabelStep3->text();
+                Progress->ButtonContinue->click();
+            }
+        });
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QTRY_VERIFY(!W.Form.Searching());
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+
+        QVERIFY(HeldStill);
+        QVERIFY(!ContinueWhilePaused);
+        QVERIFY(!ScanStatus.Pause);
+        QCOMPARE(FilesAtPause, WhileComparing ? 9 : 0); // every file listed, or none yet
+        QCOMPARE(ReadAtPause, 0);
+        if (Ending == QLatin1String("resume")) {
+            QVERIFY(ScanStatus.Pause_Time >= 1000);
+            QCOMPARE(StatusAtEnd, QStringLiteral("Scan finished"));
+            QCOMPARE(ElapsedAtEnd, QStringLiteral("Elapsed time: 0 sec"));
+            QCOMPARE(W.Form.Results().GroupCount(), 3);
+            QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.ResultsPage()));
+            return;
+        }
+        if (Ending == QLatin1String("stop"))
+            QCOMPARE(StatusAtEnd, QStringLiteral("Aborted by user"));
+        QCOMPARE(W.Form.Results().GroupCount(), 0);
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir Dir;
+    if (!Dir.isValid())
+        return 1;
+    Home = Dir.path();
+    // The documents folder, the settings and the trash in a temporary home.
+    qputenv("HOME", QFile::encodeName(Home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Home + QStringLiteral("/data")));
+    QDir().mkpath(Fixture());
+    QApplication App(argc, argv);
+    TestSearch Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_search.moc"
