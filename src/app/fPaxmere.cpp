@@ -515,9 +515,13 @@ void TPaxmereForm::SearchStepChanged(TScanThread *Worker)
 void TPaxmereForm::SearchFinished(TScanThread *Worker)
 {
     {
+        // Many thousand entries take a while: the progress window paints between the steps
+        // (the results view reads nothing while the update lasts).
         TResultsUpdate Update(FResults);
         BuildResultTree(Worker);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         FSort.Sort(FResults, rcSize, sdDescending);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ExpandAll(FResults);
     }
     QHeaderView *Header = FResultsPage->ListView()->header();
