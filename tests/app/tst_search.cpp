@@ -76,6 +76,15 @@ class TestSearch : public QObject
         Timer->start(20);
     }
 
+    // Continue is on and the window shows how the search ended; or 10 s have passed.
+    static bool Ended(TScanProgressForm *Progress, int Ticks)
+    {
+        const QString Status = Progress->LabelStatus->text();
+        return Ticks > 500
+            || (Progress->ButtonContinue->isEnabled()
+                && (Status == QLatin1String("Scan finished") || Status == QLatin1String("Aborted by user")));
+    }
+
     // Ticks the folder "fixture" in the documents folder as a user does: opens Desktop and
     // the documents folder, makes its row current and presses Space. The system folders
     // are let in, since the temporary folder is one of them.
@@ -130,8 +139,9 @@ private slots:
         TickDocuments(W);
         TScanProgressForm *Progress = W.Form.ScanProgress();
         QString StatusAtEnd;
+        int Ticks = 0;
         WhileOpen(Progress, [&] {
-            if (Progress->ButtonContinue->isEnabled()) {
+            if (Ended(Progress, ++Ticks)) {
                 StatusAtEnd = Progress->LabelStatus->text();
                 Progress->ButtonContinue->click();
             }
@@ -229,7 +239,7 @@ private slots:
                     Progress->ButtonStop->click();
                 else
                     Progress->ButtonPlay->click();
-            } else if (Ticks > HoldTicks && Progress->ButtonContinue->isEnabled()) {
+            } else if (Ticks > HoldTicks && Ended(Progress, Ticks - HoldTicks)) {
                 StatusAtEnd = Progress->LabelStatus->text();
                 ElapsedAtEnd = Progress->LabelStep3->text();
                 Progress->ButtonContinue->click();
