@@ -4,6 +4,7 @@
 #include "clExcludeDirs.h"
 #include "clTextLists.h"
 #include "utsMessages.h"
+#include "wSetupDialogParts.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,29 +18,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-int Ask(TDialogs &Dialogs, const QString &Question, TNoticeButtons Buttons)
-{
-    TNoticeRequest Request;
-    ResetNoticeDialog(Request);
-    Request.Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
-    Request.Instruction = Question;
-    Request.FooterIcon = niNone;
-    Request.Buttons = Buttons;
-    return Dialogs.ShowNotice(Request);
-}
-
-QPushButton *Button(const QString &Caption, const char *Name, QWidget *Parent)
-{
-    auto *B = new QPushButton(Caption, Parent);
-    B->setObjectName(QLatin1String(Name));
-    B->setAutoDefault(false);
-    return B;
-}
-
-} // namespace
 
 TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidget *Parent)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -59,15 +37,15 @@ TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidg
     FPath = new QLineEdit(this);
     FPath->setObjectName(QStringLiteral("PathEdit"));
     FPath->setReadOnly(true);
-    FBrowse = Button(QStringLiteral("..."), "ButtonBrowse", this);
+    FBrowse = DialogButton(QStringLiteral("..."), "ButtonBrowse", this);
     FBrowse->setFixedWidth(FPath->sizeHint().height() + 8);
-    FReplace = Button(QStringLiteral("Replace"), "ButtonReplace", this);
-    FAdd = Button(QStringLiteral("Add"), "ButtonAdd", this);
-    FDelete = Button(QStringLiteral("Delete"), "ButtonDelete", this);
-    FDefaults = Button(QStringLiteral("Defaults"), "ButtonDefaults", this);
-    FOk = Button(QStringLiteral("OK"), "ButtonOK", this);
-    FApply = Button(QStringLiteral("Apply"), "ButtonApply", this);
-    FCancel = Button(QStringLiteral("Cancel"), "ButtonCancel", this);
+    FReplace = DialogButton(QStringLiteral("Replace"), "ButtonReplace", this);
+    FAdd = DialogButton(QStringLiteral("Add"), "ButtonAdd", this);
+    FDelete = DialogButton(QStringLiteral("Delete"), "ButtonDelete", this);
+    FDefaults = DialogButton(QStringLiteral("Defaults"), "ButtonDefaults", this);
+    FOk = DialogButton(QStringLiteral("OK"), "ButtonOK", this);
+    FApply = DialogButton(QStringLiteral("Apply"), "ButtonApply", this);
+    FCancel = DialogButton(QStringLiteral("Cancel"), "ButtonCancel", this);
     for (QPushButton *B : {FReplace, FAdd, FDelete, FApply})
         B->setEnabled(false);
 
@@ -309,7 +287,7 @@ void TExcludeDirsForm::DefaultsClick()
 {
     const QString Question = FillPlaceholders(QStringLiteral("Restore '%s' exclusions to installation defaults?"),
                                               {FCategory->currentText()});
-    if (Ask(FDialogs, Question, nbYes | nbCancel) != nrYes)
+    if (AskQuestion(FDialogs, Question, nbYes | nbCancel) != nrYes)
         return;
     FModel.RestoreDefaults(FCurrent);
     FillChecklist();
@@ -320,7 +298,7 @@ void TExcludeDirsForm::CategoryChosen(int Index)
     if (Index < 0 || Index == FCurrent)
         return;
     if (FApply->isEnabled()) {
-        const int Reply = Ask(FDialogs, QStringLiteral("List has been modified. Apply changes?"),
+        const int Reply = AskQuestion(FDialogs, QStringLiteral("List has been modified. Apply changes?"),
                               nbYes | nbNo | nbCancel);
         if (Reply == nrYes) {
             ApplyChecklist();

@@ -4,6 +4,7 @@
 #include "clFilterMasks.h"
 #include "clTextLists.h"
 #include "utsMessages.h"
+#include "wSetupDialogParts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,25 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-int Ask(TDialogs &Dialogs, const QString &Question, TNoticeButtons Buttons)
-{
-    TNoticeRequest Request;
-    ResetNoticeDialog(Request);
-    Request.Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
-    Request.Instruction = Question;
-    Request.FooterIcon = niNone;
-    Request.Buttons = Buttons;
-    return Dialogs.ShowNotice(Request);
-}
-
-QPushButton *Button(const QString &Caption, const char *Name, QWidget *Parent)
-{
-    auto *B = new QPushButton(Caption, Parent);
-    B->setObjectName(QLatin1String(Name));
-    B->setAutoDefault(false);
-    return B;
-}
 
 QString WithoutSemicolons(QString Text)
 {
@@ -63,13 +45,13 @@ TFilterSettingsForm::TFilterSettingsForm(TFilterMasks &Masks, TDialogs &Dialogs,
     FEdit = new QLineEdit(this);
     FEdit->setObjectName(QStringLiteral("FilterEdit"));
     FEdit->installEventFilter(this);
-    FReplace = Button(QStringLiteral("Replace"), "ButtonReplace", this);
-    FAdd = Button(QStringLiteral("Add"), "ButtonAdd", this);
-    FDelete = Button(QStringLiteral("Delete"), "ButtonDelete", this);
-    FDefaults = Button(QStringLiteral("Defaults"), "ButtonDefaults", this);
-    FOk = Button(QStringLiteral("OK"), "ButtonOK", this);
-    FApply = Button(QStringLiteral("Apply"), "ButtonApply", this);
-    FCancel = Button(QStringLiteral("Cancel"), "ButtonCancel", this);
+    FReplace = DialogButton(QStringLiteral("Replace"), "ButtonReplace", this);
+    FAdd = DialogButton(QStringLiteral("Add"), "ButtonAdd", this);
+    FDelete = DialogButton(QStringLiteral("Delete"), "ButtonDelete", this);
+    FDefaults = DialogButton(QStringLiteral("Defaults"), "ButtonDefaults", this);
+    FOk = DialogButton(QStringLiteral("OK"), "ButtonOK", this);
+    FApply = DialogButton(QStringLiteral("Apply"), "ButtonApply", this);
+    FCancel = DialogButton(QStringLiteral("Cancel"), "ButtonCancel", this);
     for (QPushButton *B : {FReplace, FAdd, FDelete, FApply})
         B->setEnabled(false);
 
@@ -263,7 +245,7 @@ void TFilterSettingsForm::DefaultsClick()
 {
     const QString Question = FillPlaceholders(QStringLiteral("Restore %s filters to installation defaults?"),
                                               {FCategory->currentText()});
-    if (Ask(FDialogs, Question, nbYes | nbCancel) != nrYes)
+    if (AskQuestion(FDialogs, Question, nbYes | nbCancel) != nrYes)
         return;
     ShowFilterCategory(true);
     ApplyFilterList();
@@ -277,7 +259,7 @@ void TFilterSettingsForm::CategoryChosen(int Index)
     if (FApply->isEnabled()) {
         const QString Question = FillPlaceholders(QStringLiteral("Save changes to '%s' filters?"),
                                                   {QLatin1String(FilterCategoryInfo(FCurrent).DialogName)});
-        const int Reply = Ask(FDialogs, Question, nbYes | nbNo | nbCancel);
+        const int Reply = AskQuestion(FDialogs, Question, nbYes | nbNo | nbCancel);
         if (Reply == nrYes) {
             ApplyFilterList();
         } else if (Reply != nrNo) {
