@@ -6,6 +6,7 @@
 //
 //   file-actions-bench trash|delete|move [COUNT] [FOLDER]
 
+#include "PaintClock.h"
 #include "clDialogs.h"
 #include "clFileActions.h"
 #include "clResultsItemModel.h"
@@ -35,31 +36,6 @@ public:
     int ShowNotice(TNoticeRequest &) override { return nrOK; }
     QString BrowseForFolder(const QString &, const QString &, bool) override { return Folder; }
     std::optional<QString> SelectDirectory(const QString &) override { return Folder; }
-};
-
-// Records when the watched window paints.
-class TPaintClock : public QObject
-{
-public:
-    explicit TPaintClock(QElapsedTimer &Clock) : FClock(Clock) {}
-    int Paints = 0;
-    qint64 Last = -1;
-    qint64 LongestGap = 0;
-
-    bool eventFilter(QObject *, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Paint) {
-            const qint64 Now = FClock.elapsed();
-            if (Last >= 0)
-                LongestGap = std::max(LongestGap, Now - Last);
-            Last = Now;
-            ++Paints;
-        }
-        return false;
-    }
-
-private:
-    QElapsedTimer &FClock;
 };
 
 void Fill(TResultsModel &Model, const QString &Root, int Count)

@@ -9,6 +9,7 @@
 #include "wAutoSelect.h"
 #include "wProgram.h"
 #include "wSearchPage.h"
+#include "PaintClock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,33 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-class TPaintClock : public QObject
-{
-public:
-    explicit TPaintClock(QElapsedTimer &Clock) : FClock(Clock) {}
-    int Paints = 0;
-    qint64 Last = -1;
-    qint64 LongestGap = 0;
-    qint64 LongestWhileSearching = 0; // between paints while the worker lists and compares
-
-    bool eventFilter(QObject *, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Paint && FClock.isValid()) {
-            const qint64 Now = FClock.elapsed();
-            if (Last >= 0)
-                LongestGap = std::max(LongestGap, Now - Last);
-            if (Last >= 0 && ScanStatus.Status == psScanning)
-                LongestWhileSearching = std::max(LongestWhileSearching, Now - Last);
-            Last = Now;
-            ++Paints;
-        }
-        return false;
-    }
-
-private:
-    QElapsedTimer &FClock;
-};
 
 // The row under Parent whose name is Name, its children listed first.
 QModelIndex Child(QTreeView *Tree, const QModelIndex &Parent, const QString &Name)
@@ -99,6 +73,7 @@ int main(int argc, char *argv[])
     TScanProgressForm *Progress = W.Form.ScanProgress();
     QElapsedTimer Clock;
     TPaintClock Paints(Clock);
+    Paints.Busy = [] { return ScanStatus.Status == psScanning; };
     Progress->installEventFilter(&Paints);
     for (QWidget *Part : Progress->findChildren<QWidget *>())
         Part->installEventFilter(&Paints);
@@ -123,6 +98,6 @@ int main(int argc, char *argv[])
     std::printf("search of %s: %.2f s, %d groups, %d duplicates; %d paints of the progress window, longest gap "
                 "between paints %lld ms (%lld ms while listing and comparing), longest event-loop pause %lld ms\n",
                 qPrintable(Folder), double(SearchTime) / 1000.0, ScanStatus.Groups, ScanStatus.FilesFound,
-                Paints.Paints, Paints.LongestGap, Paints.LongestWhileSearching, LongestLoopGap);
+                Paints.Paints, Paints.LongestGap, Paints.LongestWhileBusy, LongestLoopGap);
     return 0;
 }
