@@ -93,6 +93,22 @@ public:
     // The plain folder selection dialog (no start folder, new-folder button, typed names
     // validated). No value when the user cancels.
     virtual std::optional<QString> SelectDirectory(const QString &Title) = 0;
+
+    // The file dialogs: open at StartFolder (their own default when empty) with ProposedName
+    // filled in; Filter is "Description|*.ext" (more pairs may follow, joined by '|'), and a
+    // name typed without an extension gets the first pattern's. The save dialog never asks
+    // about overwriting, the caller does. Empty when the user cancels, which is also how
+    // dialogs without file dialogs answer.
+    virtual QString SaveFileName(const QString & /*Title*/, const QString & /*StartFolder*/,
+                                 const QString & /*ProposedName*/, const QString & /*Filter*/)
+    {
+        return QString();
+    }
+    virtual QString OpenFileName(const QString & /*Title*/, const QString & /*StartFolder*/,
+                                 const QString & /*ProposedName*/, const QString & /*Filter*/)
+    {
+        return QString();
+    }
 };
 
 // Passes every question on to the dialogs Target points at when it is asked, so that a holder
@@ -111,6 +127,16 @@ public:
     std::optional<QString> SelectDirectory(const QString &Title) override
     {
         return FTarget ? FTarget->SelectDirectory(Title) : std::nullopt;
+    }
+    QString SaveFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                         const QString &Filter) override
+    {
+        return FTarget ? FTarget->SaveFileName(Title, StartFolder, ProposedName, Filter) : QString();
+    }
+    QString OpenFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                         const QString &Filter) override
+    {
+        return FTarget ? FTarget->OpenFileName(Title, StartFolder, ProposedName, Filter) : QString();
     }
 
 private:

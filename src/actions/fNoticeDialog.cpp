@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,4 +271,59 @@ QString TWidgetDialogs::BrowseForFolder(const QString &Title, const QString &Sta
 std::optional<QString> TWidgetDialogs::SelectDirectory(const QString &Title)
 {
     return ChooseFolder(FOwner, Title, QString(), true);
+}
+
+namespace {
+
+// A file chosen in a QFileDialog, or empty when cancelled or not a local file. Filter is
+// "Description|*.ext|Description|*.ext...".
+QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &Title, const QString &StartFolder,
+                   const QString &ProposedName, const QString &Filter)
+{
+    QFileDialog Dialog(Owner, Title, StartFolder);
+    Dialog.setAcceptMode(Mode);
+    Dialog.setFileMode(Mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The program asks about overwriting itself.
+    Dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList Parts = Filter.split(u'|');
+    QStringList Filters;
+    QStringList Patterns;
+    for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
+        Filters << Parts[i] + QStringLiteral(" (") + Parts[i + 1] + u')';
+        Patterns << Parts[i + 1].split(u';');
+    }
+    QString Suffix;
+    if (!Filters.isEmpty()) {
+        Dialog.setNameFilters(Filters);
+        if (Patterns[0].startsWith(QStringLiteral("*.")))
+            Suffix = Patterns[0].mid(2);
+        Dialog.setDefaultSuffix(Suffix);
+    }
+    if (!ProposedName.isEmpty())
+        Dialog.selectFile(ProposedName);
+    if (Dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QList<QUrl> Urls = Dialog.selectedUrls();
+    if (Urls.isEmpty() || !Urls.first().isLocalFile())
+        return QString();
+    QString Path = QDir::cleanPath(Urls.first().toLocalFile());
+    // The dialog adds the extension only to names without a dot, and names such as
+    // "2024-03-07.14.05 - 12 Results" have one.
+    if (Mode == QFileDialog::AcceptSave && !Suffix.isEmpty() && !QDir::match(Patterns, QFileInfo(Path).fileName()))
+        Path += u'.' + Suffix;
+    return Path;
+}
+
+} // namespace
+
+QString TWidgetDialogs::SaveFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                                     const QString &Filter)
+{
+    return ChooseFile(FOwner, QFileDialog::AcceptSave, Title, StartFolder, ProposedName, Filter);
+}
+
+QString TWidgetDialogs::OpenFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                                     const QString &Filter)
+{
+    return ChooseFile(FOwner, QFileDialog::AcceptOpen, Title, StartFolder, ProposedName, Filter);
 }

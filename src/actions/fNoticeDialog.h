@@ -56,6 +56,10 @@ public:
     QString BrowseForFolder(const QString &Title, const QString &StartFolder,
                             bool AllowNewFolder) override;
     std::optional<QString> SelectDirectory(const QString &Title) override;
+    QString SaveFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                         const QString &Filter) override;
+    QString OpenFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                         const QString &Filter) override;
 
 private:
     QPointer<QWidget> FOwner;

@@ -24,3 +24,17 @@ std::optional<QString> TScriptedDialogs::SelectDirectory(const QString &Title)
         return std::nullopt;
     return DirectoryAnswers.dequeue();
 }
+
+QString TScriptedDialogs::SaveFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                                       const QString &Filter)
+{
+    FileQuestions.append({true, Title, StartFolder, ProposedName, Filter});
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.dequeue();
+}
+
+QString TScriptedDialogs::OpenFileName(const QString &Title, const QString &StartFolder, const QString &ProposedName,
+                                       const QString &Filter)
+{
+    FileQuestions.append({false, Title, StartFolder, ProposedName, Filter});
+    return FileAnswers.isEmpty() ? QString() : FileAnswers.dequeue();
+}

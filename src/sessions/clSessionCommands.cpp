@@ -1,0 +1,263 @@
+#include "clSessionCommands.h"
+
+#include "clDialogs.h"
+#include "clProgress.h"
+#include "clSessionFile.h"
+#include "utsCommonFuncs.h"
+#include "utsMessages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString SessionFilter = QStringLiteral("Session File|*.session");
+
+void Cancel() { ScanStatus.CancelProcess = true; }
+
+void ClearCounters()
+{
+    ScanStatus.Groups = 0;
+    std::lock_guard<std::mutex> Lock(ScanStatusLock);
+    ScanStatus.FilesFound = 0;
+    ScanStatus.DuplicateSize = 0;
+}
+
+QString Quoted(const QString &Path) { return QStringLiteral("\"") + Path + QStringLiteral("\""); }
+
+} // namespace
+
+QString TSessionCommands::ProposedSessionName(const QDateTime &Time, int Files)
+{
+    return Time.toString(QStringLiteral("yyyy-MM-dd.hh.mm")) + QStringLiteral(" - ") + QString::number(Files)
+        + QStringLiteral(" Results");
+}
+
+bool TSessionCommands::Ready() const
+{
+    return FDialogs && FProgressWindow && !(Busy && Busy());
+}
+
+QString TSessionCommands::StartFolder() const
+{
+    return EnsureDirectory(LastSessionDir, false) ? LastSessionDir : QString();
+}
+
+void TSessionCommands::Notice(const QString &Instruction, const QString &Content)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    FDialogs->ShowNotice(Request);
+}
+
+void TSessionCommands::ReportError(const QString &Instruction, const QString &Content)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    Request.FooterIcon = niError;
+    FDialogs->ShowNotice(Request);
+}
+
+bool TSessionCommands::ConfirmOverwrite(const QString &Path)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Instruction = QStringLiteral("File already exists");
+    Request.Content = QStringLiteral("The file ") + QFileInfo(Path).fileName() + QStringLiteral(" already exists.") + CrLf
+        + QStringLiteral("Do you wish to overwrite?");
+    Request.Buttons = TNoticeButtons(nbYes) | nbNo;
+    return FDialogs->ShowNotice(Request) == nrYes;
+}
+
+void TSessionCommands::SaveSession()
+{
+    if (!Ready())
+        return;
+    QString Path;
+    for (;;) {
+        if (ScanStatus.FilesFound <= 0) {
+            Notice(QStringLiteral("Saving failed"),
+                   QStringLiteral("There are no entries to save. Please run a search first."));
+            return;
+        }
+        const QString Proposed = ProposedSessionName(Now ? Now() : QDateTime::currentDateTime(), ScanStatus.FilesFound);
+        Path = FDialogs->SaveFileName(QStringLiteral("Save Results"), StartFolder(), Proposed, SessionFilter);
+        // No to the overwrite question opens the dialog again.
+        if (Path.isEmpty() || !QFileInfo::exists(Path) || ConfirmOverwrite(Path))
+            break;
+    }
+    if (Path.isEmpty()) {
+        Notice(QStringLiteral("Saving failed - no destination selected"),
+               QStringLiteral("In order to save your current session you need to specify a valid destination."));
+        return;
+    }
+    LastSessionDir = QFileInfo(Path).absolutePath();
+
+    // The session goes into a new file beside the chosen one, which replaces it only once
+    // everything is written and flushed; an existing file stays as it was until then.
+    // Unbuffered, so that a short write shows at once and is not lost in a later flush.
+    QSaveFile File(Path);
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        ReportError(QStringLiteral("Saving failed"),
+                    QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be created: ")
+                        + File.errorString());
+        return;
+    }
+    const int Total = CountNodesOfKind(FResults, nkFile);
+    ScanStatus.CancelProcess = false;
+    Progress().ShowProgressWindow(Total, &Cancel);
+    Progress().SetProgressTitle(QStringLiteral("Saving Session..."), QStringLiteral("Paxmere is saving the current results."));
+    int Saved = 0;
+    auto ShowSaved = [this, Total, &Saved] {
+        Progress().SetProgressPosition(Saved);
+        Progress().SetProgressText(QString::number(Progress().ProgressPosition()) + QStringLiteral(" of ")
+                                   + QString::number(Total) + QStringLiteral(" entries saved."));
+    };
+    TSessionWriteHooks Hooks;
+    Hooks.AfterRecord = [this, &Saved, &ShowSaved](int Files, bool) {
+        Saved = Files;
+        PumpMessages(ShowSaved);
+    };
+    const TSessionWriteResult Result = WriteSessionFile(File, FResults, Hooks);
+    ShowSaved();
+    const bool Cancelled = Result.Cancelled || ScanStatus.CancelProcess;
+    QString Error = Result.Error;
+    // Space that runs out only when the data reaches the disk shows at the sync.
+    if (!Cancelled && Error.isEmpty() && ::fsync(File.handle()) != 0)
+        Error = qt_error_string(errno);
+    if (Cancelled || !Error.isEmpty())
+        File.cancelWriting(); // the new file is removed; an existing one is untouched
+    else if (!File.commit())
+        Error = File.errorString();
+    Progress().HideProgressWindow();
+    if (!Error.isEmpty()) {
+        ReportError(QStringLiteral("Saving failed"),
+                    QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be written: ")
+                        + Error + QStringLiteral(". An existing file of that name was left as it was."));
+        return;
+    }
+    // A cancelled save leaves no file behind, so there is nothing to report.
+    if (Cancelled)
+        return;
+    Notice(QStringLiteral("Saving finished"),
+           Result.Files < 1 ? QStringLiteral("There were no entries to save")
+                            : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Result.Files}));
+}
+
+void TSessionCommands::LoadSession()
+{
+    if (!Ready())
+        return;
+    const QString Path = FDialogs->OpenFileName(QStringLiteral("Load Results"), StartFolder(), QString(), SessionFilter);
+    if (Path.isEmpty()) {
+        Notice(QStringLiteral("Loading failed - Nothing selected"),
+               QStringLiteral("In order to load a previously saved session you need to specify a valid file (*.session)"));
+        return;
+    }
+    LastSessionDir = QFileInfo(Path).absolutePath();
+    QFile File;
+    QString Error;
+    const QString ReadFailed = QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be read: ");
+    if (!OpenSessionFile(Path, File, Error)) {
+        ReportError(QStringLiteral("Loading failed"), ReadFailed + Error);
+        return;
+    }
+
+    const QString Title = QStringLiteral("Loading Results");
+    const QString SubTitle = QStringLiteral("Paxmere restores saved session");
+    ScanStatus.CancelProcess = false;
+    Progress().ShowProgressWindow(0, &Cancel);
+    Progress().SetProgressMarquee(true);
+    Progress().SetProgressTitle(Title, SubTitle);
+    auto RestoredText = [](int Restored, int Items) -> QString {
+        return QString::number(Restored) + QStringLiteral(" of ") + QString::number(Items)
+            + QStringLiteral(" entries restored...");
+    };
+    int Restored = 0;
+    int Items = -1; // until counted: the bar runs round meanwhile
+    auto ShowRestored = [this, &Restored, &Items, &RestoredText] {
+        if (Items < 0)
+            return;
+        Progress().SetProgressPosition(Restored);
+        Progress().SetProgressText(RestoredText(Restored, Items));
+    };
+    TSessionReadHooks Hooks;
+    Hooks.AfterRecord = [this, &ShowRestored] { PumpMessages(ShowRestored); };
+    Hooks.Counted = [&](int Count) {
+        Items = Count;
+        // The window takes a new maximum only when it opens.
+        Progress().HideProgressWindow();
+        Progress().ShowProgressWindow(Items, &Cancel);
+        Progress().SetProgressTitle(Title, SubTitle);
+        Progress().SetProgressMarquee(false);
+        Progress().SetProgressText(RestoredText(0, Items));
+    };
+    Hooks.AfterRestore = [&Restored](int Count, int) { Restored = Count; };
+    const TSessionCounts Counts = ReadSessionFile(File, FResults, Hooks);
+    if (Counts.Rebuilt)
+        ShowRestored();
+    File.close();
+    Progress().HideProgressWindow();
+
+    if (Counts.Cancelled) {
+        // A cancelled load leaves no results, whichever pass it stopped in.
+        {
+            TResultsUpdate Update(FResults);
+            FResults.Clear();
+            ClearCounters();
+        }
+        if (ShowSummary)
+            ShowSummary();
+        return;
+    }
+    if (Counts.Rebuilt && ShowSummary)
+        ShowSummary();
+    if (!Counts.Error.isEmpty()) {
+        ReportError(QStringLiteral("Loading failed"), ReadFailed + Counts.Error);
+        return;
+    }
+    LoadSummary(Counts.Items, Counts.Missing, Counts.Restored);
+    if (Counts.Restored >= 1 && ShowResultsPage)
+        ShowResultsPage();
+}
+
+void TSessionCommands::LoadSummary(int Items, int Missing, int Restored)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Instruction = QStringLiteral("Session restored");
+    Request.Content = FillPlaceholders(QStringLiteral("Your saved session contained %d items."), {Items});
+    if (Missing >= 1) {
+        Request.Content += CrLf
+            + FillPlaceholders(QStringLiteral("%d of those items no longer exist on your system."), {Missing}) + CrLf
+            + CrLf + FillPlaceholders(QStringLiteral("%d items successfully restored to current session."), {Restored});
+        Request.CollapsedControlText = QStringLiteral("Show Additional Info");
+        Request.ExpandedControlText = QStringLiteral("Hide Additional Info");
+        Request.ExpandedText = QStringLiteral(
+            "Some items have been omitted as their corresponding files are no longer present (moved, renamed or "
+            "deleted). Only files that still exist have been listed.");
+    } else if (Items >= 1) {
+        Request.Content += CrLf + QStringLiteral("All items have been restored to current session.");
+    }
+    FDialogs->ShowNotice(Request);
+}
+
+void TSessionCommands::PumpMessages(const std::function<void()> &ShowProgress)
+{
+    const int64_t Tick = GetTickCount64();
+    if (Tick <= ScanStatus.NextAPM)
+        return;
+    ShowProgress();
+    QCoreApplication::processEvents();
+    ScanStatus.NextAPM = Tick + 30;
+}
