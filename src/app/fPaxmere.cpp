@@ -89,6 +89,13 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     };
     FFileActions->RefreshSummary = [this] { FResultsPage->Tips()->RefreshSummary(); };
     FFileActions->OpenFolder = [this](const QString &Folder) { OpenTarget(Folder); };
+    FSessions.SetDialogs(&FDialogRelay);
+    FSessions.Busy = [this] { return FFileActions->Busy() || FAutoSelect->Running() || Searching(); };
+    FSessions.ShowSummary = [this] {
+        FResultsPage->Tips()->SetTipIndex(0);
+        FResultsPage->Tips()->ShowTip();
+    };
+    FSessions.ShowResultsPage = [this] { ShowResultsPage(); };
     connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
     BuildResultsMenu();
     BuildDeleteMenu();
@@ -133,7 +140,11 @@ void TPaxmereForm::SetDialogs(TDialogs *Dialogs)
     FFileActions->SetDialogs(Dialogs);
 }
 
-void TPaxmereForm::SetProgressWindow(TProgressWindow *Progress) { FFileActions->SetProgressWindow(Progress); }
+void TPaxmereForm::SetProgressWindow(TProgressWindow *Progress)
+{
+    FFileActions->SetProgressWindow(Progress);
+    FSessions.SetProgressWindow(Progress);
+}
 
 TFileActionOptions TPaxmereForm::CurrentFileActionOptions() const
 {
@@ -204,10 +215,10 @@ void TPaxmereForm::BuildMenus()
     AddAction(File, QStringLiteral("MenuNewSearch"), QStringLiteral("New Search"), QKeySequence(Qt::CTRL | Qt::Key_N),
               [this] { ShowSearchPage(); });
     File->addSeparator();
-    AddAction(File, QStringLiteral("MenuLoadResults"), QStringLiteral("Load Results"),
-              QKeySequence(Qt::CTRL | Qt::Key_O), {});
-    AddAction(File, QStringLiteral("MenuSaveResults"), QStringLiteral("Save Results"),
-              QKeySequence(Qt::CTRL | Qt::Key_S), {});
+    AddAction(File, QStringLiteral("Import1"), QStringLiteral("Load Results"), QKeySequence(Qt::CTRL | Qt::Key_O),
+              [this] { FSessions.LoadSession(); });
+    AddAction(File, QStringLiteral("ExportResults1"), QStringLiteral("Save Results"),
+              QKeySequence(Qt::CTRL | Qt::Key_S), [this] { FSessions.SaveSession(); });
     File->addSeparator();
     AddAction(File, QStringLiteral("MenuUpdates"), QStringLiteral("Updates"), {}, [this] { OpenUpdatePage(); });
     File->addSeparator();
@@ -381,7 +392,8 @@ void TPaxmereForm::UpdateCommandStates()
 {
     const bool Free = !FAutoSelect->Running() && !FFileActions->Busy();
     FSearchPage->StartSearchButton()->setEnabled(Free);
-    findChild<QAction *>(QStringLiteral("N12"))->setEnabled(Free);
+    for (const char *Name : {"N12", "Import1", "ExportResults1"})
+        findChild<QAction *>(QString::fromLatin1(Name))->setEnabled(Free);
     FResultsPage->AutoSelectButton()->setEnabled(Free);
     FResultsPage->DeleteButton()->setEnabled(Free);
     for (const char *Name : {"PAutoSelect", "PUnselectAll", "PHideFile", "PAutoSelectGroup", "PUnselectGroup",

@@ -2,6 +2,7 @@
 
 #include "clDialogs.h"
 #include "clResultsModel.h"
+#include "clSessionCommands.h"
 #include "clShellCommands.h"
 #include "clSortResults.h"
 #include "fSettings.h"
@@ -85,6 +86,7 @@ public:
     void StartAutoSelect(TResultNode *Group);
     TAutoSelect *AutoSelect() const { return FAutoSelect; }
     TFileActions *FileActions() const { return FFileActions; }
+    TSessionCommands &Sessions() { return FSessions; }
 
     TResultsModel &Results() { return FResults; }
     TResultsMenu *ResultsMenu() const { return FResultsMenu; }
@@ -125,6 +127,7 @@ private:
                        const std::function<void()> &Handler);
 
     TResultsModel FResults;
+    TSessionCommands FSessions{FResults};
     TResultsItemModel *FItemModel = nullptr;
     TResultsSortState FSort;
     TAutoSelect *FAutoSelect = nullptr;

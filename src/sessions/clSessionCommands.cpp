@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
+const QString NewLine = QStringLiteral("\n");
 const QString SessionFilter = QStringLiteral("Session File|*.session");
 
 void Cancel() { ScanStatus.CancelProcess = true; }
@@ -73,7 +73,7 @@ bool TSessionCommands::ConfirmOverwrite(const QString &Path)
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Instruction = QStringLiteral("File already exists");
-    Request.Content = QStringLiteral("The file ") + QFileInfo(Path).fileName() + QStringLiteral(" already exists.") + CrLf
+    Request.Content = QStringLiteral("The file ") + QFileInfo(Path).fileName() + QStringLiteral(" already exists.") + NewLine
         + QStringLiteral("Do you wish to overwrite?");
     Request.Buttons = TNoticeButtons(nbYes) | nbNo;
     return FDialogs->ShowNotice(Request) == nrYes;
@@ -238,16 +238,16 @@ void TSessionCommands::LoadSummary(int Items, int Missing, int Restored)
     Request.Instruction = QStringLiteral("Session restored");
     Request.Content = FillPlaceholders(QStringLiteral("Your saved session contained %d items."), {Items});
     if (Missing >= 1) {
-        Request.Content += CrLf
-            + FillPlaceholders(QStringLiteral("%d of those items no longer exist on your system."), {Missing}) + CrLf
-            + CrLf + FillPlaceholders(QStringLiteral("%d items successfully restored to current session."), {Restored});
+        Request.Content += NewLine
+            + FillPlaceholders(QStringLiteral("%d of those items no longer exist on your system."), {Missing}) + NewLine
+            + NewLine + FillPlaceholders(QStringLiteral("%d items successfully restored to current session."), {Restored});
         Request.CollapsedControlText = QStringLiteral("Show Additional Info");
         Request.ExpandedControlText = QStringLiteral("Hide Additional Info");
         Request.ExpandedText = QStringLiteral(
             "Some items have been omitted as their corresponding files are no longer present (moved, renamed or "
             "deleted). Only files that still exist have been listed.");
     } else if (Items >= 1) {
-        Request.Content += CrLf + QStringLiteral("All items have been restored to current session.");
+        Request.Content += NewLine + QStringLiteral("All items have been restored to current session.");
     }
     FDialogs->ShowNotice(Request);
 }

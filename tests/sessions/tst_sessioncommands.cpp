@@ -151,7 +151,7 @@ private slots:
         for (const auto &Group : F.Model.Groups())
             QVERIFY(Group->Expanded);
         QCOMPARE(F.LastInstruction(), QStringLiteral("Session restored"));
-        QCOMPARE(F.LastContent(), QStringLiteral("Your saved session contained 5 items.\r\nAll items have been restored to current session."));
+        QCOMPARE(F.LastContent(), QStringLiteral("Your saved session contained 5 items.\nAll items have been restored to current session."));
         QVERIFY(F.Dialogs.Notices.last().ExpandedText.isEmpty());
         QCOMPARE(F.Window.Title->text(), QStringLiteral("Loading Results"));
         QCOMPARE(F.Window.SubTitle->text(), QStringLiteral("Paxmere restores saved session"));
@@ -171,14 +171,14 @@ private slots:
         QTest::addColumn<int>("ResultPages");
         QTest::newRow("some") << QStringList{QStringLiteral("g1/a"), QStringLiteral("g2/a"), QStringLiteral("g2/b")}
                               << "g1/b*|"
-                              << "Your saved session contained 4 items.\r\n3 of those items no longer exist on your "
-                                 "system.\r\n\r\n1 items successfully restored to current session."
+                              << "Your saved session contained 4 items.\n3 of those items no longer exist on your "
+                                 "system.\n\n1 items successfully restored to current session."
                               << 1;
         QTest::newRow("all") << QStringList{QStringLiteral("g1/a"), QStringLiteral("g1/b"), QStringLiteral("g2/a"),
                                             QStringLiteral("g2/b")}
                              << "|"
-                             << "Your saved session contained 4 items.\r\n4 of those items no longer exist on your "
-                                "system.\r\n\r\n0 items successfully restored to current session."
+                             << "Your saved session contained 4 items.\n4 of those items no longer exist on your "
+                                "system.\n\n0 items successfully restored to current session."
                              << 0;
     }
     // Files deleted after saving are counted and explained; their groups stay, empty; the
@@ -298,7 +298,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const TNoticeRequest &Question = F.Dialogs.Notices[i];
             QCOMPARE(Question.Instruction, QStringLiteral("File already exists"));
-            QCOMPARE(Question.Content, QStringLiteral("The file old.session already exists.\r\nDo you wish to overwrite?"));
+            QCOMPARE(Question.Content, QStringLiteral("The file old.session already exists.\nDo you wish to overwrite?"));
             QCOMPARE(Question.Buttons, TNoticeButtons(nbYes) | nbNo);
         }
         QCOMPARE(F.LastInstruction(), QStringLiteral("Saving failed - no destination selected"));
