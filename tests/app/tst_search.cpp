@@ -4,6 +4,7 @@
 #include "fScanProgress.h"
 #include "wAutoSelect.h"
 #include "wProgram.h"
+#include "wResultsMenu.h"
 #include "wResultsPage.h"
 #include "wResultsView.h"
 #include "wSearchPage.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,19 @@ QStringList Groups(TResultsModel &Results)
         for (const auto &File : Group->Children)
             Files << File->Data->FullPath().mid(Fixture().size() + 1) + (File->Checked ? QStringLiteral("*") : QString());
         Files.sort();
+        Out << QString::number(Group->Size()) + QStringLiteral(": ") + Files.join(u' ');
+    }
+    return Out;
+}
+
+// The same in tree order, as the user sees it.
+QStringList GroupsInOrder(TResultsModel &Results)
+{
+    QStringList Out;
+    for (const auto &Group : Results.Groups()) {
+        QStringList Files;
+        for (const auto &File : Group->Children)
+            Files << File->Data->FullPath().mid(Fixture().size() + 1) + (File->Checked ? QStringLiteral("*") : QString());
         Out << QString::number(Group->Size()) + QStringLiteral(": ") + Files.join(u' ');
     }
     return Out;
@@ -185,6 +200,69 @@ private slots:
         QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
         QTRY_VERIFY(!W.Form.Searching());
         QCOMPARE(W.Form.Results().GroupCount(), 0);
+    }
+
+    // A search's results with a hidden entry and a changed mark are saved, the program is
+    // started again and the session loaded: the same groups, order and marks, less a file
+    // deleted in between, which the notice counts as missing.
+    void sessionRoundTrip()
+    {
+        const QString Session = Home + QStringLiteral("/round trip.session");
+        QStringList Saved;
+        {
+            TProgramWindows W;
+            TScriptedDialogs Dialogs;
+            W.Form.SetDialogs(&Dialogs);
+            W.Form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+            TickDocuments(W);
+            TScanProgressForm *Progress = W.Form.ScanProgress();
+            int Ticks = 0;
+            WhileOpen(Progress, [&] {
+                if (Ended(Progress, ++Ticks))
+                    Progress->ButtonContinue->click();
+            });
+            W.Form.SearchPage()->StartSearchButton()->click();
+            QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+            QCOMPARE(W.Form.Results().GroupCount(), 3);
+            // Hide one file of the last group and take the mark off one file of the second.
+            QTreeView *View = W.Form.ResultsPage()->ListView();
+            QAbstractItemModel *Items = View->model();
+            const QModelIndex Last = Items->index(2, 0);
+            View->setCurrentIndex(Items->index(Items->index(0, 0, Last).data().toString() == QLatin1String("k1") ? 1 : 0, 0, Last));
+            W.Form.ResultsMenu()->Item("PHideFile")->trigger();
+            const QModelIndex Second = Items->index(1, 0);
+            for (int Row = 0; Row < Items->rowCount(Second); ++Row)
+                if (Items->index(Row, 0, Second).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+                    Items->setData(Items->index(Row, 0, Second), Qt::Unchecked, Qt::CheckStateRole);
+            Saved = GroupsInOrder(W.Form.Results());
+            QCOMPARE(Saved.join(u'|').count(u'*'), 2);
+
+            Dialogs.FileAnswers.enqueue(Session);
+            QAction *Save = W.Form.findChild<QAction *>(QStringLiteral("ExportResults1"));
+            QVERIFY(Save->isEnabled());
+            Save->trigger();
+            QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("Saving finished"));
+        }
+        QVERIFY(QFile::remove(Fixture() + QStringLiteral("/b/c3")));
+        {
+            TProgramWindows W;
+            TScriptedDialogs Dialogs;
+            W.Form.SetDialogs(&Dialogs);
+            Dialogs.FileAnswers.enqueue(Session);
+            W.Form.findChild<QAction *>(QStringLiteral("Import1"))->trigger();
+            QStringList Expected = Saved;
+            for (QString &Line : Expected)
+                Line.remove(QRegularExpression(QStringLiteral(" b/c3\\*?")));
+            QCOMPARE(GroupsInOrder(W.Form.Results()), Expected);
+            QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.ResultsPage()));
+            const TNoticeRequest &Notice = Dialogs.Notices.last();
+            QCOMPARE(Notice.Instruction, QStringLiteral("Session restored"));
+            QCOMPARE(Notice.Content, QStringLiteral("Your saved session contained 6 items.\n1 of those items no longer "
+                                                    "exist on your system.\n\n5 items successfully restored to "
+                                                    "current session."));
+        }
+        Put(QStringLiteral("b/c3"), QByteArray(3000, 'x'), 1600000100);
     }
 
     void pause_data()
