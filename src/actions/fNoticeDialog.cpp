@@ -1,5 +1,7 @@
 #include "fNoticeDialog.h"
 
+#include "plShell.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -280,7 +282,9 @@ namespace {
 QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &Title, const QString &StartFolder,
                    const QString &ProposedName, const QString &Filter)
 {
-    QFileDialog Dialog(Owner, Title, StartFolder);
+    // Without a folder of its own the dialog starts in the user's documents, as file
+    // dialogs of the desktop do, not in the program's working folder.
+    QFileDialog Dialog(Owner, Title, StartFolder.isEmpty() ? DocumentsFolder() : StartFolder);
     Dialog.setAcceptMode(Mode);
     Dialog.setFileMode(Mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The program asks about overwriting itself.
