@@ -63,9 +63,28 @@ TFileActions::TFileActions(TResultsModel &Results, TDestinationDirs &Dirs, QObje
 {
 }
 
+class TFileActions::TRunning
+{
+public:
+    explicit TRunning(TFileActions &Actions) : FActions(Actions) { FActions.SetBusy(true, FActions.FRecycling); }
+    ~TRunning() { FActions.SetBusy(false, FActions.FRecycling); }
+
+private:
+    TFileActions &FActions;
+};
+
+void TFileActions::SetBusy(bool Running, bool Recycling)
+{
+    const bool Was = Busy();
+    FRunning = Running;
+    FRecycling = Recycling;
+    if (Busy() != Was)
+        emit BusyChanged(Busy());
+}
+
 bool TFileActions::ReadDeleteMode()
 {
-    if (FRecycling || !FDialogs || !FProgressWindow)
+    if (Busy() || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
     return true;
@@ -75,6 +94,7 @@ void TFileActions::DeleteCheckedFiles()
 {
     if (!ReadDeleteMode())
         return;
+    TRunning Running(*this);
     FTargetNodes = CollectCheckedFiles(FResults, nkFile, nullptr, FOptions.ProtectLast);
     if (FTargetNodes.empty())
         return;
@@ -88,6 +108,7 @@ void TFileActions::DeleteFocusedFile(TResultNode *Focused)
     const QString Path = Focused->Data->FullPath();
     if (Focused->Data->Name.isEmpty() || !PathTaken(Path))
         return;
+    TRunning Running(*this);
     FTargetNodes = {Focused};
     FResults.SetChecked(Focused, true); // stays checked even when the user declines
     ContinueDelete();
@@ -98,6 +119,7 @@ void TFileActions::DeleteCheckedInGroup(TResultNode *Focused)
     TResultNode *Group = FocusedGroup(Focused);
     if (!Group || !ReadDeleteMode())
         return;
+    TRunning Running(*this);
     FTargetNodes = CollectCheckedFiles(FResults, nkFile, Group, FOptions.ProtectLast);
     if (FTargetNodes.empty())
         return;
@@ -206,7 +228,9 @@ void TFileActions::StartRecycle()
     }
     Progress().SetProgressTitle(QStringLiteral("Recycling Files"),
                                QStringLiteral("Paxmere finished building file list, Windows Recycle Bin initialized."));
-    if (FRecycleList.isEmpty()) {
+    // Cancelled while the list was built: nothing goes to the trash.
+    if (FRecycleList.isEmpty() || ScanStatus.CancelProcess) {
+        FRecycleList.clear();
         Progress().HideProgressWindow();
         ScanStatus.Status = psIdle;
         return;
@@ -216,8 +240,7 @@ void TFileActions::StartRecycle()
     Worker->SetOnDone([this](TRecycleThread *) { RecycleFinished(); });
     Worker->FileList = FRecycleList;
     FRecycleList.clear();
-    FRecycling = true;
-    emit BusyChanged(true);
+    SetBusy(FRunning, true);
     Worker->Start();
 }
 
@@ -272,7 +295,9 @@ void TFileActions::RecycleFinished()
 {
     {
         TResultsUpdate Update(FResults);
-        if (!ScanStatus.CancelProcess) {
+        // The pass runs also after a cancel: an entry whose file went to the trash must not
+        // stay, or protect-last would count a copy that is no longer there.
+        {
             // Only entries still in the results are looked at, whatever changed meanwhile.
             std::unordered_set<const TResultNode *> Live;
             for (const auto &Group : FResults.Groups())
@@ -286,8 +311,6 @@ void TFileActions::RecycleFinished()
             QCoreApplication::processEvents();
             Progress().SetProgressPosition(int(FTargetNodes.size()));
             for (int i = int(FTargetNodes.size()) - 1; i >= 0; --i) {
-                if (ScanStatus.CancelProcess)
-                    break;
                 TResultNode *Node = FTargetNodes[size_t(i)];
                 if (Live.count(Node) && Node->Checked && Node->Data && !PathTaken(Node->Data->FullPath()))
                     FResults.RemoveFile(Node);
@@ -303,15 +326,15 @@ void TFileActions::RecycleFinished()
     Progress().HideProgressWindow();
     Summary();
     FTargetNodes.clear();
-    FRecycling = false;
     AfterFileAction();
-    emit BusyChanged(false);
+    SetBusy(FRunning, false);
 }
 
 void TFileActions::CopyFilesToFolder()
 {
     if (!ReadDeleteMode())
         return;
+    TRunning Running(*this);
     FTargetNodes = CollectCheckedFiles(FResults, nkFile, nullptr, false);
     TransferFiles(false, false);
     FTargetNodes.clear();
@@ -321,6 +344,7 @@ void TFileActions::MoveFilesToFolder()
 {
     if (!ReadDeleteMode())
         return;
+    TRunning Running(*this);
     FTargetNodes = CollectCheckedFiles(FResults, nkFile, nullptr, FOptions.ProtectLast);
     TransferFiles(true, false);
     FTargetNodes.clear();

@@ -74,17 +74,23 @@ public:
     // one afterwards.
     bool EnsureBackupDir();
 
-    // While a trash worker runs the results must not change under it: the main window turns
-    // off the commands that would change them.
-    bool Busy() const { return FRecycling; }
+    // While a command runs (its loops let other events in, and Cancel enables the main
+    // window at once) or a trash worker works, the results must not change under it: the
+    // main window turns off the commands that would change them.
+    bool Busy() const { return FRunning || FRecycling; }
+    // Other work of the program that the commands must wait for (a save or load, a search).
+    std::function<bool()> Blocked;
     const PNodeArray &TargetNodes() const { return FTargetNodes; }
 
 signals:
     void BusyChanged(bool Busy);
 
 private:
-    // False (and nothing happens) without dialogs and progress window, or while a worker runs.
+    // False (and nothing happens) without dialogs and progress window, or while busy.
     bool ReadDeleteMode();
+    // Marks a command as running for its whole length.
+    class TRunning;
+    void SetBusy(bool Running, bool Recycling);
     TProgressWindow &Progress() { return *FProgressWindow; }
     // After the targets are known: backup or confirmation and deletion.
     void ContinueDelete();
@@ -110,4 +116,5 @@ private:
     QStringList FRecycleList;
     QPointer<TRecycleThread> FRecycleThread;
     bool FRecycling = false;
+    bool FRunning = false;
 };

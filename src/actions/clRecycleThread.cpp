@@ -4,10 +4,12 @@
 #include "plTrash.h"
 #include "srTypes.h"
 
-bool RecycleFiles(const QStringList &Files)
+bool RecycleFiles(const QStringList &Files, const std::atomic<bool> *Stop)
 {
     bool All = true;
     for (QString Path : Files) {
+        if (Stop && Stop->load())
+            return false;
         if (Path.endsWith(QChar(0)))
             Path.chop(1);
         if (!MoveToTrash(Path))
@@ -26,7 +28,8 @@ void TRecycleThread::Execute()
     ScanStatus.Working = true;
     ScanStatus.ThreadWorking = true;
     try {
-        RecycleFiles(FileList);
+        // Cancel in the progress window stops the batch between two files.
+        RecycleFiles(FileList, &ScanStatus.CancelProcess);
     } catch (const std::exception &) {
         // The files that did not go are still there; the notice below tells the rest.
     }

@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 // Sends the files of Files to the desktop trash one after the other; true when every one
 // went. A file that could not be trashed stays at its path; nothing is deleted for good.
-bool RecycleFiles(const QStringList &Files);
+// Stops before the next file once Stop (when given) is set.
+bool RecycleFiles(const QStringList &Files, const std::atomic<bool> *Stop = nullptr);
 
 // The worker of one recycle batch, so that the window keeps painting while files move.
 // Created suspended: the creator fills FileList and sets the done notice, then calls

@@ -69,8 +69,8 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FResultsPage->SetModel(FItemModel);
     QHeaderView *Header = FResultsPage->ListView()->header();
     connect(Header, &QHeaderView::sectionClicked, this, [this, Header](int Column) {
-        if (FAutoSelect->Running())
-            return; // the selection works on the order it started with
+        if (!CommandsFree())
+            return; // a selection works on the order it started with; saving walks the groups
         FSort.HeaderClick(FResults, Column);
         Header->setSortIndicatorShown(true);
         Header->setSortIndicator(FSort.Column(),
@@ -96,6 +96,8 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
         FResultsPage->Tips()->ShowTip();
     };
     FSessions.ShowResultsPage = [this] { ShowResultsPage(); };
+    FSessions.RunningChanged = [this] { UpdateCommandStates(); };
+    FFileActions->Blocked = [this] { return FSessions.Running() || Searching() || FAutoSelect->Running(); };
     connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
     BuildResultsMenu();
     BuildDeleteMenu();
@@ -120,11 +122,7 @@ TPaxmereForm::~TPaxmereForm()
 {
     // A running selection or trash worker still reaches the results through this thread's
     // events.
-    // A search still running is stopped; its finish notice must still find the window.
-    ScanStatus.CancelProcess = true;
-    ScanStatus.Pause = false;
-    while (FAutoSelect->Running() || FFileActions->Busy() || FScanThread)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    WaitForWorkers();
     FSearchPage->StoreFilterMasks();
     DoneTaskbarProgress();
     if (!FMainSaved)
@@ -132,6 +130,20 @@ TPaxmereForm::~TPaxmereForm()
     // The adapter watches the results, which go before the window's children do.
     delete FItemModel;
     FItemModel = nullptr;
+}
+
+void TPaxmereForm::WaitForWorkers()
+{
+    // A search still running is stopped; its finish notice must still find the window.
+    ScanStatus.CancelProcess = true;
+    ScanStatus.Pause = false;
+    while (FAutoSelect->Running() || FFileActions->Busy() || FScanThread)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool TPaxmereForm::CommandsFree() const
+{
+    return !FAutoSelect->Running() && !FFileActions->Busy() && !FSessions.Running() && !Searching();
 }
 
 void TPaxmereForm::SetDialogs(TDialogs *Dialogs)
@@ -293,7 +305,12 @@ bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TPaxmereForm::StartAutoSelect(TResultNode *Group) { FAutoSelect->Start(Group); }
+void TPaxmereForm::StartAutoSelect(TResultNode *Group)
+{
+    if (FFileActions->Busy() || FSessions.Running())
+        return;
+    FAutoSelect->Start(Group);
+}
 
 void TPaxmereForm::ApplyResultColors()
 {
@@ -339,6 +356,8 @@ void TPaxmereForm::BuildResultsMenu()
     OnFile("PProperties", &ShowProperties);
     FShellHooks.ShowOwnProperties = [this](const QString &Path) { ShowPropertiesForm(Path, this); };
     On("PHideFile", [this] {
+        if (!CommandsFree())
+            return;
         HideFile(FResults, FocusedNode());
         FResultsPage->Tips()->RefreshSummary();
     });
@@ -348,6 +367,8 @@ void TPaxmereForm::BuildResultsMenu()
     });
     On("PUnselectGroup", [this] { UncheckGroup(FResults, FocusedNode()); });
     On("PHideGroup", [this] {
+        if (!CommandsFree())
+            return;
         HideGroup(FResults, FocusedNode());
         FResultsPage->Tips()->RefreshSummary();
     });
@@ -383,6 +404,8 @@ void TPaxmereForm::SetProtectLast(bool Protect)
 
 void TPaxmereForm::SetAutoHide(bool On)
 {
+    if (On && !CommandsFree())
+        return; // pruning would take entries from under a running command
     FAutoHide = On;
     AutoHideSmallGroups(FResults, On);
     FResultsPage->Tips()->RefreshSummary();
@@ -390,7 +413,7 @@ void TPaxmereForm::SetAutoHide(bool On)
 
 void TPaxmereForm::UpdateCommandStates()
 {
-    const bool Free = !FAutoSelect->Running() && !FFileActions->Busy();
+    const bool Free = CommandsFree();
     FSearchPage->StartSearchButton()->setEnabled(Free);
     for (const char *Name : {"N12", "Import1", "ExportResults1"})
         findChild<QAction *>(QString::fromLatin1(Name))->setEnabled(Free);
@@ -457,7 +480,7 @@ void TPaxmereForm::RefreshDeleteMenu()
 
 void TPaxmereForm::StartSearch()
 {
-    if (ScanStatus.Status == psScanning || FAutoSelect->Running() || FFileActions->Busy() || !FDialogs)
+    if (ScanStatus.Status == psScanning || !CommandsFree() || !FDialogs)
         return;
     {
         std::lock_guard<std::mutex> Lock(ScanStatusLock);

@@ -66,6 +66,12 @@ public:
     TSearchPage *SearchPage() const { return FSearchPage; }
     // A search's worker is running or has not yet delivered its results.
     bool Searching() const { return FScanThread != nullptr; }
+    // No search, auto selection, file action, trash worker, save or load is under way, so a
+    // command may change the results.
+    bool CommandsFree() const;
+    // Stops a running search and waits until every worker has delivered its results; the
+    // program's windows must all still exist.
+    void WaitForWorkers();
 
 signals:
     // The request is complete and the worker is about to start.

@@ -12,3 +12,5 @@ TProgramWindows::TProgramWindows()
 }
 
 void TProgramWindows::Finish() { Settings.SaveSettings(); }
+
+TProgramWindows::~TProgramWindows() { Form.WaitForWorkers(); }

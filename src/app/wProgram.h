@@ -12,6 +12,8 @@
 struct TProgramWindows
 {
     TProgramWindows();
+    // Waits for the workers while every window still exists: their last notices use them.
+    ~TProgramWindows();
     // At the end of the run: keeps the Settings section, including options changed from the
     // main window's menus after the dialog last closed.
     void Finish();

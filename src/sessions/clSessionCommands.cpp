@@ -41,7 +41,32 @@ QString TSessionCommands::ProposedSessionName(const QDateTime &Time, int Files)
 
 bool TSessionCommands::Ready() const
 {
-    return FDialogs && FProgressWindow && !(Busy && Busy());
+    return !FRunning && FDialogs && FProgressWindow && !(Busy && Busy());
+}
+
+void TSessionCommands::SetRunning(bool Running)
+{
+    FRunning = Running;
+    if (RunningChanged)
+        RunningChanged();
+}
+
+void TSessionCommands::SaveSession()
+{
+    if (!Ready())
+        return;
+    SetRunning(true);
+    SaveSessionNow();
+    SetRunning(false);
+}
+
+void TSessionCommands::LoadSession()
+{
+    if (!Ready())
+        return;
+    SetRunning(true);
+    LoadSessionNow();
+    SetRunning(false);
 }
 
 QString TSessionCommands::StartFolder() const
@@ -79,10 +104,8 @@ bool TSessionCommands::ConfirmOverwrite(const QString &Path)
     return FDialogs->ShowNotice(Request) == nrYes;
 }
 
-void TSessionCommands::SaveSession()
+void TSessionCommands::SaveSessionNow()
 {
-    if (!Ready())
-        return;
     QString Path;
     for (;;) {
         if (ScanStatus.FilesFound <= 0) {
@@ -154,10 +177,8 @@ void TSessionCommands::SaveSession()
                             : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Result.Files}));
 }
 
-void TSessionCommands::LoadSession()
+void TSessionCommands::LoadSessionNow()
 {
-    if (!Ready())
-        return;
     const QString Path = FDialogs->OpenFileName(QStringLiteral("Load Results"), StartFolder(), QString(), SessionFilter);
     if (Path.isEmpty()) {
         Notice(QStringLiteral("Loading failed - Nothing selected"),

@@ -39,11 +39,19 @@ public:
     void SaveSession();
     void LoadSession();
 
+    // A save or load is under way (its loop lets other events run); nothing else may change
+    // the results meanwhile. RunningChanged is told when this changes.
+    bool Running() const { return FRunning; }
+    std::function<void()> RunningChanged;
+
     // "2024-03-07.14.05 - 12 Results": the time to the minute and the number of files.
     static QString ProposedSessionName(const QDateTime &Time, int Files);
 
 private:
     bool Ready() const;
+    void SetRunning(bool Running);
+    void SaveSessionNow();
+    void LoadSessionNow();
     TProgressWindow &Progress() { return *FProgressWindow; }
     QString StartFolder() const;
     bool ConfirmOverwrite(const QString &Path);
@@ -55,6 +63,7 @@ private:
     void PumpMessages(const std::function<void()> &ShowProgress);
 
     TResultsModel &FResults;
+    bool FRunning = false;
     TDialogs *FDialogs = nullptr;
     TProgressWindow *FProgressWindow = nullptr;
 };

@@ -364,7 +364,7 @@ private slots:
         QTest::newRow("move") << "move";
     }
     // Cancel in the progress window stops before the next file and enables the owner at once;
-    // after a cancelled trashing the entries stay, since the removal pass is skipped.
+    // a trashing cancelled while its list was built sends nothing to the trash.
     void cancel()
     {
         QFETCH(QString, Command);
@@ -400,7 +400,7 @@ private slots:
             QCOMPARE(InDest, 1);
             QCOMPARE(F.State(), Before);
         } else if (Command == QLatin1String("trash")) {
-            QCOMPARE(Left, 18);
+            QCOMPARE(Left, 19);
             QCOMPARE(F.State(), Before);
         } else {
             QCOMPARE(Left, 18);
@@ -466,6 +466,29 @@ private slots:
         if (Chosen)
             QCOMPARE(F.Dirs.BackupDir, Backup + u'/');
         QCOMPARE(F.Dialogs.Notices.size(), Chosen ? 1 : 0);
+    }
+
+    // Cancel while the worker trashes: it stops between two files, and every entry whose
+    // file went is taken out all the same, so protect-last never counts a copy in the trash.
+    void cancelWhileTrashing()
+    {
+        TFixture F;
+        QStringList Layout{QStringLiteral("g/f000")};
+        for (int i = 1; i < 300; ++i)
+            Layout << QStringLiteral("g/f%1*").arg(i, 3, 10, QLatin1Char('0'));
+        F.Build(Layout.join(u','));
+        F.Options.ConfirmDeletion = false;
+        F.Actions.DeleteCheckedFiles();
+        QVERIFY(F.Actions.Busy());
+        ScanStatus.CancelProcess = true; // the Cancel button, while the worker runs
+        QTRY_VERIFY(!F.Actions.Busy());
+        int Listed = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QString Rel = QStringLiteral("g/f%1").arg(i, 3, 10, QLatin1Char('0'));
+            QCOMPARE(F.Node(Rel) != nullptr, F.Exists(Rel));
+            Listed += F.Exists(Rel);
+        }
+        QCOMPARE(ScanStatus.FilesFound, Listed);
     }
 
     // While the trash worker runs no other command starts, so its completion only meets the

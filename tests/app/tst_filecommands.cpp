@@ -6,15 +6,19 @@
 #include "wResultsMenu.h"
 #include "wResultsPage.h"
 #include "wResultsView.h"
+#include "wSearchPage.h"
 #include "wTipsPanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 // The file commands from the main window: the Delete button and its drop-down, the results
 // menu, and the commands held while the trash worker runs.
@@ -94,6 +98,67 @@ private slots:
         emit Menu->aboutToShow();
         QVERIFY(DeleteItem(W, "HIDEEMPTY1")->isChecked());
         QVERIFY(!DeleteItem(W, "PROTECTLAST1")->isChecked());
+    }
+
+    // Cancel enables the main window while the delete still runs: commands clicked then are
+    // refused until it has ended, so none of them frees an entry it still holds.
+    void commandsAfterCancel()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        TestTree Tree;
+        QStringList Layout;
+        for (int g = 0; g < 40; ++g)
+            Layout << QStringLiteral("g%1/a,g%1/b*").arg(g);
+        ScanStatus.FilesFound = 0;
+        FillResultsWithFiles(W.Form.Results(), Tree, Layout.join(u'|'));
+        W.Settings.SetDeleteMode(dmPermanent);
+        W.Settings.SetConfirmDeletion(false);
+        ScanStatus.NextAPM = 0;
+        bool Refused = false;
+        QTimer::singleShot(0, &W.Progress, [&] {
+            W.Progress.ButtonCancel->click();
+            QVERIFY(W.Form.isEnabled());
+            const int Groups = W.Form.Results().GroupCount();
+            W.Form.ResultsMenu()->Item("PDeleteSelected")->trigger();
+            W.Form.ResultsPage()->DeleteButton()->click();
+            W.Form.ResultsPage()->ListView()->setCurrentIndex(W.Form.ResultsPage()->ListView()->model()->index(5, 0));
+            W.Form.ResultsMenu()->Item("PHideGroup")->trigger();
+            W.Form.findChild<QAction *>(QStringLiteral("Import1"))->trigger();
+            W.Form.StartSearch();
+            Refused = W.Form.Results().GroupCount() == Groups && Dialogs.FileQuestions.isEmpty()
+                && Dialogs.Notices.isEmpty();
+        });
+        W.Form.ResultsMenu()->Item("PDeleteSelected")->trigger();
+        QVERIFY(Refused);
+        QCOMPARE(W.Form.Results().GroupCount(), 40);
+        int Deleted = 0;
+        for (int g = 0; g < 40; ++g)
+            Deleted += !QFile::exists(Tree.Path(QStringLiteral("g%1/b").arg(g)));
+        QCOMPARE(Deleted, 1);
+        QCOMPARE(ScanStatus.FilesFound, 79);
+        QVERIFY(W.Form.ResultsMenu()->Item("PDeleteSelected")->isEnabled());
+    }
+
+    // Closing the program while the trash worker runs stops it between two files and waits
+    // for it while every window its notice uses still exists; nothing is lost on the way.
+    void closeWhileTrashing()
+    {
+        TestTree Tree;
+        auto *W = new TProgramWindows;
+        TScriptedDialogs Dialogs;
+        W->Form.SetDialogs(&Dialogs);
+        FillResultsWithFiles(W->Form.Results(), Tree, QStringLiteral("c/keep1,c/gone1*|d/gone2*,d/keep2"));
+        W->Settings.SetDeleteMode(dmRecycle);
+        W->Settings.SetConfirmDeletion(false);
+        W->Form.ResultsPage()->DeleteButton()->click();
+        QVERIFY(W->Form.FileActions()->Busy());
+        delete W;
+        QVERIFY(QFile::exists(Tree.Path(QStringLiteral("c/keep1"))) && QFile::exists(Tree.Path(QStringLiteral("d/keep2"))));
+        const QString Trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/");
+        for (const QString &Rel : {QStringLiteral("c/gone1"), QStringLiteral("d/gone2")})
+            QVERIFY2(QFile::exists(Tree.Path(Rel)) != QFile::exists(Trash + Rel.mid(2)), qPrintable(Rel));
     }
 
     // While the trash worker runs, the commands that change the results are off; they come
