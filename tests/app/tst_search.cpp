@@ -44,33 +44,25 @@ void Put(const QString &Relative, const QByteArray &Content, qint64 MTime)
     QVERIFY(F.setFileTime(QDateTime::fromSecsSinceEpoch(MTime), QFileDevice::FileModificationTime));
 }
 
-// The results as "size: path path* ..." per group, paths below the fixture in sorted order
-// (the walk's order among equal sizes is the file system's), '*' on checked files.
-QStringList Groups(TResultsModel &Results)
+// The results as "size: path path* ..." per group in tree order, paths below the fixture,
+// '*' on checked files. Sorted, the files of a group come in name order (the walk's order
+// among equal sizes is the file system's).
+QStringList GroupLines(TResultsModel &Results, bool SortFiles)
 {
     QStringList Out;
     for (const auto &Group : Results.Groups()) {
         QStringList Files;
         for (const auto &File : Group->Children)
             Files << File->Data->FullPath().mid(Fixture().size() + 1) + (File->Checked ? QStringLiteral("*") : QString());
-        Files.sort();
+        if (SortFiles)
+            Files.sort();
         Out << QString::number(Group->Size()) + QStringLiteral(": ") + Files.join(u' ');
     }
     return Out;
 }
 
-// The same in tree order, as the user sees it.
-QStringList GroupsInOrder(TResultsModel &Results)
-{
-    QStringList Out;
-    for (const auto &Group : Results.Groups()) {
-        QStringList Files;
-        for (const auto &File : Group->Children)
-            Files << File->Data->FullPath().mid(Fixture().size() + 1) + (File->Checked ? QStringLiteral("*") : QString());
-        Out << QString::number(Group->Size()) + QStringLiteral(": ") + Files.join(u' ');
-    }
-    return Out;
-}
+QStringList Groups(TResultsModel &Results) { return GroupLines(Results, true); }
+QStringList GroupsInOrder(TResultsModel &Results) { return GroupLines(Results, false); }
 
 } // namespace
 
