@@ -92,11 +92,13 @@ class TestSearch : public QObject
                 && (Status == QLatin1String("Scan finished") || Status == QLatin1String("Aborted by user")));
     }
 
-    // Ticks the folder "fixture" in the documents folder as a user does: opens Desktop and
-    // the documents folder, makes its row current and presses Space. The system folders
-    // are let in, since the temporary folder is one of them.
-    static void TickDocuments(TProgramWindows &W)
+    // Shows the window and ticks the folder "fixture" in the documents folder as a user
+    // does: opens Desktop and the documents folder, makes its row current and presses Space.
+    // The system folders are let in, since the temporary folder is one of them.
+    static void ShowAndTickFixture(TProgramWindows &W)
     {
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
         auto *System = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreSysDirs"));
         if (System->isChecked())
             System->click();
@@ -141,9 +143,7 @@ private slots:
         TProgramWindows W;
         TScriptedDialogs Dialogs;
         W.Form.SetDialogs(&Dialogs);
-        W.Form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
-        TickDocuments(W);
+        ShowAndTickFixture(W);
         TScanProgressForm *Progress = W.Form.ScanProgress();
         QString StatusAtEnd;
         int Ticks = 0;
@@ -205,9 +205,7 @@ private slots:
             TProgramWindows W;
             TScriptedDialogs Dialogs;
             W.Form.SetDialogs(&Dialogs);
-            W.Form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
-            TickDocuments(W);
+            ShowAndTickFixture(W);
             TScanProgressForm *Progress = W.Form.ScanProgress();
             int Ticks = 0;
             WhileOpen(Progress, [&] {
@@ -276,9 +274,7 @@ private slots:
         TProgramWindows W;
         TScriptedDialogs Dialogs;
         W.Form.SetDialogs(&Dialogs);
-        W.Form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
-        TickDocuments(W);
+        ShowAndTickFixture(W);
         TScanProgressForm *Progress = W.Form.ScanProgress();
         // Paused the moment the chosen step begins, as if the user clicked Pause then.
         auto Pause = [Progress] { Progress->ButtonPause->click(); };
