@@ -144,6 +144,7 @@ void TScanThread::ScanDirectory(const QString &RootDir)
             Info.Exists = Info.IsFile = true;
             Info.Size = Entry.Size;
             Info.MTime = Entry.MTime;
+            Info.MTimeNs = Entry.MTimeNs;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
             AddFile(F.Dir, Name, Info, F.DirIndex);
@@ -185,6 +186,7 @@ void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathIn
     Rec->Age = PackDosDateTime(static_cast<std::time_t>(Info.MTime));
     Rec->Device = Info.Device;
     Rec->Inode = Info.Inode;
+    Rec->MTimeNs = Info.MTimeNs;
     Rec->DirIndex = DirIndex;
     FoundFiles.AppendUnsorted(Rec, Size);
     std::lock_guard<std::mutex> Lock(ScanStatusLock);

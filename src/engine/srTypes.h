@@ -28,10 +28,11 @@ struct TFileData
     QString Name;     // file name without directory
     QString Dir;      // directory, ending in a path delimiter
     int64_t Size = 0;
-    // Identity of the listed file, so that one file met under two paths is compared once.
-    // Zero when unknown (records read back from a session).
+    // Identity of the listed file, so that one file met under two paths is compared once and
+    // a file is acted on only while it is still the file that was listed. Zero when unknown.
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    int64_t MTimeNs = 0; // last modification, nanoseconds since the epoch
 
     QString FullPath() const { return Dir + Name; }
 };

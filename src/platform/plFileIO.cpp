@@ -21,6 +21,7 @@ void FillFromStat(const struct stat &St, TDirEntry &Entry)
         Entry.Type = TEntryType::File;
         Entry.Size = St.st_size;
         Entry.MTime = St.st_mtim.tv_sec;
+        Entry.MTimeNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
         Entry.Device = St.st_dev;
         Entry.Inode = St.st_ino;
     } else {
@@ -153,6 +154,7 @@ TPathInfo StatPath(const char *Path)
     Info.IsFile = S_ISREG(St.st_mode);
     Info.Size = St.st_size;
     Info.MTime = St.st_mtim.tv_sec;
+    Info.MTimeNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
     Info.Device = St.st_dev;
     Info.Inode = St.st_ino;
     return Info;

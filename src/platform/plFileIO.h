@@ -17,6 +17,7 @@ struct TDirEntry
     bool IsLink = false;          // the entry itself is a symbolic link
     int64_t Size = 0;             // files only
     int64_t MTime = 0;            // seconds since the epoch, files only
+    int64_t MTimeNs = 0;          // the same in nanoseconds, files only
     uint64_t Device = 0;          // files only
     uint64_t Inode = 0;           // files only
 };
@@ -57,7 +58,8 @@ struct TPathInfo
     bool IsDirectory = false;
     bool IsFile = false;
     int64_t Size = 0;
-    int64_t MTime = 0;
+    int64_t MTime = 0;   // seconds since the epoch
+    int64_t MTimeNs = 0; // nanoseconds since the epoch
     uint64_t Device = 0;
     uint64_t Inode = 0;
 };
