@@ -17,7 +17,8 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# configure_and_build [cmake options...]; BUILD_TARGETS, when set, limits the build to those targets.
 configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD" "$@"
-  cmake --build "$BUILD" -j2
+  cmake --build "$BUILD" -j2 ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 }

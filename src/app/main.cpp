@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "plFileIO.h"
+#include "utsCommonFuncs.h"
 #include "wProgram.h"
 
 int main(int argc, char *argv[])
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Paxmere"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("paxmere")));
     RaiseOpenFileLimit();
+    GroupDigitsInEveryLocale();
 
     TProgramWindows Windows;
     Windows.Form.show();

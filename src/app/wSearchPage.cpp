@@ -1,5 +1,6 @@
 #include "wSearchPage.h"
 
+#include "clFilterIcons.h"
 #include "clFilterMasks.h"
 #include "clSizeLimits.h"
 #include "fExcludeDirs.h"
@@ -147,6 +148,7 @@ QWidget *TSearchPage::BuildSettingsPanel()
     for (int C = 0; C < FilterCategoryCount; ++C) {
         const TFilterCategoryInfo &Info = FilterCategoryInfo(C);
         auto *Box = Named(new QCheckBox(QString::fromLatin1(Info.Caption), Types), Info.CheckBox);
+        Box->setIcon(FilterCategoryIcon(C));
         Box->setEnabled(false); // enabled while "Look only for:" is selected
         TG->addWidget(Box, 2 + C / 2, C % 2);
         FFilterChecks[C] = Box;

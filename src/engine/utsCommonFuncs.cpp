@@ -35,6 +35,15 @@ QString FileSizeText(qint64 Size)
     return number + u' ' + units[i];
 }
 
+void GroupDigitsInEveryLocale()
+{
+    QLocale Locale;
+    if (Locale.numberOptions().testFlag(QLocale::OmitGroupSeparator)) {
+        Locale.setNumberOptions(Locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        QLocale::setDefault(Locale);
+    }
+}
+
 QString DurationText(qint32 Seconds)
 {
     if (Seconds < 0)

@@ -11,6 +11,10 @@
 // Size is negative.
 QString FileSizeText(qint64 Size);
 
+// Makes the default locale group digits ("1,234") also where it would not (the C locale of
+// LANG=C and C.UTF-8); call once at start-up, before any text is built.
+void GroupDigitsInEveryLocale();
+
 // "59 sec", " 1 min 1 sec", "1 hrs 1 min 1 sec"; empty when Seconds is negative.
 QString DurationText(qint32 Seconds);
 

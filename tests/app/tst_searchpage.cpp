@@ -1,6 +1,7 @@
 #include "ConfigHome.h"
 #include "ScriptedDialogs.h"
 #include "clExcludeDirs.h"
+#include "clFilterIcons.h"
 #include "clFilterMasks.h"
 #include "fExcludeDirs.h"
 #include "fManageFilters.h"
@@ -70,6 +71,53 @@ private:
 
 private slots:
     void init() { QFile::remove(FConfig.ConfigFile()); }
+
+    // Each category shows its icon, also without an icon theme (the drawn pictures), and
+    // the theme's icon where the theme has one.
+    void categoryIcons_data()
+    {
+        QTest::addColumn<bool>("withTheme");
+        QTest::newRow("no theme") << false;
+        QTest::newRow("theme") << true;
+    }
+    void categoryIcons()
+    {
+        QFETCH(bool, withTheme);
+        QTemporaryDir ThemeDir;
+        QVERIFY(ThemeDir.isValid());
+        if (withTheme) {
+            const QString Theme = ThemeDir.path() + QStringLiteral("/paxtest/16x16");
+            QVERIFY(QDir().mkpath(Theme));
+            QFile Index(ThemeDir.path() + QStringLiteral("/paxtest/index.theme"));
+            QVERIFY(Index.open(QIODevice::WriteOnly));
+            Index.write("[Icon Theme]\nName=paxtest\nDirectories=16x16\n\n[16x16]\nSize=16\nType=Fixed\n");
+            Index.close();
+            QImage Blue(16, 16, QImage::Format_ARGB32);
+            Blue.fill(Qt::blue);
+            for (int C = 0; C < FilterCategoryCount; ++C)
+                QVERIFY(Blue.save(Theme + u'/' + FilterCategoryIconName(C) + QStringLiteral(".png")));
+            QIcon::setThemeSearchPaths({ThemeDir.path()});
+            QIcon::setThemeName(QStringLiteral("paxtest"));
+        } else {
+            QIcon::setThemeName(QString());
+        }
+        TPageFixture F;
+        QList<QImage> Pictures;
+        for (QCheckBox *Box : F.FilterBoxes()) {
+            QVERIFY(!Box->icon().isNull());
+            const QImage Picture = Box->icon().pixmap(16, 16).toImage();
+            const QRgb Centre = Picture.pixel(Picture.width() / 2, Picture.height() / 2 + 2);
+            QVERIFY2(qAlpha(Centre) > 0, qPrintable(Box->text()));
+            if (withTheme)
+                QCOMPARE(QColor(Centre), QColor(Qt::blue));
+            Pictures << Picture;
+        }
+        // The drawn pictures differ from one another.
+        for (int A = 0; !withTheme && A < Pictures.size(); ++A)
+            for (int B = A + 1; B < Pictures.size(); ++B)
+                QVERIFY(Pictures[A] != Pictures[B]);
+        QIcon::setThemeName(QString());
+    }
 
     // The category panel follows the radio buttons; before the first choice the boxes are
     // disabled and "Manage" works.

@@ -23,6 +23,8 @@ private slots:
 
     void fileSizeText_data();
     void fileSizeText();
+    void groupDigits_data();
+    void groupDigits();
     void durationText_data();
     void durationText();
     void addPathDelimiter_data();
@@ -127,6 +129,29 @@ void TestCommonFuncs::fileSizeText()
     QFETCH(QString, expected);
     QLocale::setDefault(QLocale(locale));
     QCOMPARE(FileSizeText(size), expected);
+}
+
+void TestCommonFuncs::groupDigits_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    // LANG=C and C.UTF-8 give the C locale, which leaves out the separator by itself.
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("1,234,567");
+    QTest::newRow("C.UTF-8") << QStringLiteral("C.UTF-8") << QStringLiteral("1,234,567");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("1,234,567");
+    QTest::newRow("de_DE") << QStringLiteral("de_DE") << QStringLiteral("1.234.567");
+}
+
+void TestCommonFuncs::groupDigits()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QLocale::setDefault(QLocale(locale));
+    GroupDigitsInEveryLocale();
+    QCOMPARE(QLocale().toString(1234567), expected);
+    QCOMPARE(QLocale().toString(qlonglong(1234567)), expected);
+    // The decimal point stays the locale's own.
+    QCOMPARE(QLocale().decimalPoint(), QLocale(locale).decimalPoint());
 }
 
 void TestCommonFuncs::durationText_data()
