@@ -1,4 +1,5 @@
 #include "ConfigHome.h"
+#include "IconTheme.h"
 #include "ScriptedDialogs.h"
 #include "clExcludeDirs.h"
 #include "clFilterIcons.h"
@@ -86,18 +87,10 @@ private slots:
         QTemporaryDir ThemeDir;
         QVERIFY(ThemeDir.isValid());
         if (withTheme) {
-            const QString Theme = ThemeDir.path() + QStringLiteral("/paxtest/16x16");
-            QVERIFY(QDir().mkpath(Theme));
-            QFile Index(ThemeDir.path() + QStringLiteral("/paxtest/index.theme"));
-            QVERIFY(Index.open(QIODevice::WriteOnly));
-            Index.write("[Icon Theme]\nName=paxtest\nDirectories=16x16\n\n[16x16]\nSize=16\nType=Fixed\n");
-            Index.close();
-            QImage Blue(16, 16, QImage::Format_ARGB32);
-            Blue.fill(Qt::blue);
+            QStringList Names;
             for (int C = 0; C < FilterCategoryCount; ++C)
-                QVERIFY(Blue.save(Theme + u'/' + FilterCategoryIconName(C) + QStringLiteral(".png")));
-            QIcon::setThemeSearchPaths({ThemeDir.path()});
-            QIcon::setThemeName(QStringLiteral("paxtest"));
+                Names << FilterCategoryIconName(C);
+            QVERIFY(InstallTestIconTheme(ThemeDir.path(), Names, Qt::blue));
         } else {
             QIcon::setThemeName(QString());
         }

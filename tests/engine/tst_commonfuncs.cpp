@@ -1,3 +1,4 @@
+#include "IconTheme.h"
 #include "plShell.h"
 #include "utsCommonFuncs.h"
 
@@ -70,18 +71,9 @@ void TestCommonFuncs::initTestCase()
 
     // A tiny icon theme, so that icon lookups do not depend on what this machine has.
     QVERIFY(FThemeDir.isValid());
-    const QString theme = FThemeDir.path() + QStringLiteral("/paxtest");
-    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16")));
-    WriteFile(theme + QStringLiteral("/index.theme"),
-              "[Icon Theme]\nName=paxtest\nDirectories=16x16\n\n"
-              "[16x16]\nSize=16\nType=Fixed\n");
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    for (const char *name : {"text-plain", "text-x-generic", "image-x-generic", "folder"})
-        QVERIFY(image.save(theme + QStringLiteral("/16x16/") + QLatin1String(name)
-                           + QStringLiteral(".png")));
-    QIcon::setThemeSearchPaths({FThemeDir.path()});
-    QIcon::setThemeName(QStringLiteral("paxtest"));
+    QVERIFY(InstallTestIconTheme(FThemeDir.path(), {QStringLiteral("text-plain"), QStringLiteral("text-x-generic"),
+                                                    QStringLiteral("image-x-generic"), QStringLiteral("folder")},
+                                 Qt::red));
 }
 
 void TestCommonFuncs::cleanup()
