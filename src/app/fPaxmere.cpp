@@ -23,12 +23,12 @@
 #include "wResultsPage.h"
 #include "wResultsView.h"
 #include "wTipsPanel.h"
+#include "wSearchControl.h"
 #include "wSearchPage.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
@@ -108,11 +108,9 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FScanModel = new TScanAreaModel(SystemScanAreaPlaces(FDocumentsPath), this);
     FScanView = new TScanAreaView(FSearchPage->ScanTree(), FScanModel);
     FSearchPage->SetServices(Store, FDialogRelay);
-    connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
     FScanProgress = new TScanProgressForm(this);
-    FUpdateScanTimer = new QTimer(this);
-    FUpdateScanTimer->setInterval(25);
-    connect(FUpdateScanTimer, &QTimer::timeout, this, &TPaxmereForm::UpdateScanTimerTimer);
+    BuildSearchControl();
+    connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
     InitTaskbarProgress();
     UpdateCommandStates();
     FStorage = std::make_unique<TFormStorage>(Store, QStringLiteral("Main"), this, MainStoredProperties, true);
@@ -137,7 +135,7 @@ void TPaxmereForm::WaitForWorkers()
     // A search still running is stopped; its finish notice must still find the window.
     ScanStatus.CancelProcess = true;
     ScanStatus.Pause = false;
-    while (FAutoSelect->Running() || FFileActions->Busy() || FScanThread)
+    while (FAutoSelect->Running() || FFileActions->Busy() || Searching())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
@@ -478,130 +476,34 @@ void TPaxmereForm::RefreshDeleteMenu()
     Item("HIDEEMPTY1")->setChecked(FAutoHide);
 }
 
-void TPaxmereForm::StartSearch()
+void TPaxmereForm::BuildSearchControl()
 {
-    if (ScanStatus.Status == psScanning || !CommandsFree() || !FDialogs)
-        return;
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FilesFound = 0;
-    }
-    ScanStatus.CancelProcess = false;
-    ResetSearchState();
-    auto *Worker = new TScanThread;
-    FScanThread = Worker;
-    Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
-    Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
-    const bool AreaEmpty = !CollectScanRoots(*FScanModel, Worker->Roots, *FDialogs);
-    Worker->Masks = FSearchPage->BuildMaskList();
-    Worker->MinSize = FSearchPage->MinSize();
-    Worker->MaxSize = FSearchPage->MaxSize();
-    Worker->ExcludedDirs = FSearchPage->BuildActiveExclusions();
-    ScanStatus.Status = psScanning;
-    FUpdateScanTimer->start();
-    emit SearchStarting();
-    Worker->Start();
-    const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
-    FScanProgress->DefaultAppTitle = Title;
-    const int Result = AreaEmpty ? QDialog::Rejected : FScanProgress->exec();
-    // The progress window titles the application while it is open.
-    QGuiApplication::setApplicationDisplayName(Title);
-    if (Result == QDialog::Accepted) {
-        ShowResultsPage();
-        FResultsPage->Tips()->SetTipIndex(0);
-        FResultsPage->Tips()->ShowTip();
-    } else {
-        ShowSearchPage();
-    }
-    // Stops a worker still running, for instance after the window was closed early.
-    ScanStatus.CancelProcess = true;
-    ScanStatus.Pause = false;
-}
-
-void TPaxmereForm::ResetSearchState()
-{
-    FSearchPage->BuildActiveExclusions();
-    FScanProgress->ResetView();
-    ScanStatus.Pause = false;
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FilesFound = 0;
-        ScanStatus.Files = 0;
-        ScanStatus.FilesRead = 0;
-        ScanStatus.DuplicateSize = 0;
-        ScanStatus.AllFilesSize = 0;
-    }
-    ScanStatus.Pause_Time = 0;
-    ScanStatus.NextUpdate = 0;
-    ScanStatus.NextAPM = 0;
-    ScanStatus.Start_Time = GetTickCount64();
-    TResultsUpdate Update(FResults);
-    FResults.Clear();
-}
-
-void TPaxmereForm::SearchStepChanged(TScanThread *Worker)
-{
-    if (Worker->Step() == 3) {
-        FScanProgress->EnterStep2();
-        emit SearchComparing();
-    }
-}
-
-void TPaxmereForm::SearchFinished(TScanThread *Worker)
-{
-    {
-        // Many thousand entries take a while: the progress window paints between the steps
-        // (the results view reads nothing while the update lasts).
-        TResultsUpdate Update(FResults);
-        BuildResultTree(Worker);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        FSort.Sort(FResults, rcSize, sdDescending);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ExpandAll(FResults);
-    }
-    QHeaderView *Header = FResultsPage->ListView()->header();
-    Header->setSortIndicatorShown(true);
-    Header->setSortIndicator(rcSize, Qt::DescendingOrder);
-    ScanStatus.Status = psIdle;
-    FUpdateScanTimer->stop();
-    FScanThread = nullptr; // it releases itself once this returns
-    FScanProgress->Finish();
-    StartAutoSelect(nullptr);
-}
-
-void TPaxmereForm::BuildResultTree(TScanThread *Worker)
-{
-    ScanStatus.Groups = 0;
-    // The copies by group number, each group in list order; every other record goes.
-    std::vector<std::vector<TFileData *>> Groups;
-    TIDSortedList &Found = Worker->FoundFiles;
-    for (int32_t i = 0; i < Found.Count(); ++i) {
-        TFileData *Record = Found.GetItem(i);
-        if (!Record)
-            continue;
-        if (Record->gID < 0 || Record->kind != fkDuplicate) {
-            delete Record;
-            continue;
+    TSearchControl::THooks Hooks;
+    Hooks.CommandsFree = [this] { return CommandsFree(); };
+    Hooks.Dialogs = [this] { return FDialogs; };
+    Hooks.Left = [this](bool Found) {
+        if (Found) {
+            ShowResultsPage();
+            FResultsPage->Tips()->SetTipIndex(0);
+            FResultsPage->Tips()->ShowTip();
+        } else {
+            ShowSearchPage();
         }
-        if (size_t(Record->gID) >= Groups.size())
-            Groups.resize(size_t(Record->gID) + 1);
-        Groups[size_t(Record->gID)].push_back(Record);
-    }
-    Found.Clear();
-    for (const std::vector<TFileData *> &Members : Groups) {
-        if (Members.empty())
-            continue;
-        TResultNode *Group = FResults.AddGroup(Members.front()->Size);
-        for (TFileData *Record : Members)
-            FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
-    }
+    };
+    Hooks.ResultsReady = [this] {
+        QHeaderView *Header = FResultsPage->ListView()->header();
+        Header->setSortIndicatorShown(true);
+        Header->setSortIndicator(rcSize, Qt::DescendingOrder);
+        StartAutoSelect(nullptr);
+    };
+    FSearch = new TSearchControl(FResults, FSort, *FScanModel, *FSearchPage, *FScanProgress, std::move(Hooks), this);
+    connect(FSearch, &TSearchControl::SearchStarting, this, &TPaxmereForm::SearchStarting);
+    connect(FSearch, &TSearchControl::SearchComparing, this, &TPaxmereForm::SearchComparing);
 }
 
-void TPaxmereForm::UpdateScanTimerTimer()
-{
-    if (ScanStatus.Status == psScanning)
-        FScanProgress->UpdateView();
-}
+void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }
+
+bool TPaxmereForm::Searching() const { return FSearch->Searching(); }
 
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
 

@@ -23,8 +23,7 @@ class TProgressWindow;
 class TScanAreaModel;
 class TScanAreaView;
 class TScanProgressForm;
-class TScanThread;
-class QTimer;
+class TSearchControl;
 class TResultsItemModel;
 class TResultsMenu;
 class TDialogs;
@@ -65,7 +64,7 @@ public:
     TScanProgressForm *ScanProgress() const { return FScanProgress; }
     TSearchPage *SearchPage() const { return FSearchPage; }
     // A search's worker is running or has not yet delivered its results.
-    bool Searching() const { return FScanThread != nullptr; }
+    bool Searching() const;
     // No search, auto selection, file action, trash worker, save or load is under way, so a
     // command may change the results.
     bool CommandsFree() const;
@@ -121,11 +120,7 @@ private:
     // Commands that change the results wait while an auto selection or a trash worker runs.
     void UpdateCommandStates();
     void SetProtectLast(bool Protect);
-    void ResetSearchState();
-    void SearchStepChanged(TScanThread *Worker);
-    void SearchFinished(TScanThread *Worker);
-    void BuildResultTree(TScanThread *Worker);
-    void UpdateScanTimerTimer();
+    void BuildSearchControl();
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
@@ -154,8 +149,7 @@ private:
     TScanAreaModel *FScanModel = nullptr;
     TScanAreaView *FScanView = nullptr;
     TScanProgressForm *FScanProgress = nullptr;
-    TScanThread *FScanThread = nullptr; // the latest search's worker, until its finish notice
-    QTimer *FUpdateScanTimer = nullptr;
+    TSearchControl *FSearch = nullptr;
     TDestinationDirs FDirs;
     bool FKeepFilePath = true;
     bool FMainSaved = false;
