@@ -68,13 +68,12 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FItemModel = new TResultsItemModel(FResults, this);
     FResultsPage->SetModel(FItemModel);
     QHeaderView *Header = FResultsPage->ListView()->header();
-    connect(Header, &QHeaderView::sectionClicked, this, [this, Header](int Column) {
-        if (!CommandsFree())
-            return; // a selection works on the order it started with; saving walks the groups
-        FSort.HeaderClick(FResults, Column);
-        Header->setSortIndicatorShown(true);
-        Header->setSortIndicator(FSort.Column(),
-                                 FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    connect(Header, &QHeaderView::sectionClicked, this, [this](int Column) {
+        // A selection works on the order it started with; saving walks the groups. The
+        // header has flipped its arrow already: it goes back to the order shown.
+        if (CommandsFree())
+            FItemModel->Rearrange([&] { FSort.HeaderClick(FResults, Column); });
+        ShowSortArrow(CommandsFree());
     });
     FAutoSelect = new TAutoSelect(FResults, *FResultsPage->RuleMenu(), this);
     FFileActions = new TFileActions(FResults, FDirs, this);
@@ -188,7 +187,7 @@ void TPaxmereForm::SetAboutForm(TAboutForm *Form)
 {
     FAbout = Form;
     if (FAbout) {
-        FAbout->OnOpenHelp = [this] { OpenHelp(); };
+        FAbout->OnOpenHelp = [this] { OpenHelp(FAbout); };
         FAbout->OnOpenUpdatePage = [this] { OpenUpdatePage(); };
         FAbout->OpenTarget = [this](const QString &T) { OpenTarget(T); };
     }
@@ -260,9 +259,8 @@ void TPaxmereForm::BuildTreeMenu()
     AddAction(FTreeMenu, QStringLiteral("MenuResetSelection"), QStringLiteral("Reset Selection"),
               QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { ResetScanSelection(*FScanModel); });
     FTreeMenu->addSeparator();
-    FTreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"), QStringLiteral("Program Settings"),
-                              QKeySequence(Qt::Key_F1), {});
-    // F1 opens the help everywhere else; over the tree it opens the settings (see eventFilter).
+    QAction *TreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"),
+                                      QStringLiteral("Program Settings"), QKeySequence(Qt::Key_F1), {});
     AddAction(FTreeMenu, QStringLiteral("MenuTreeUpdate"), QStringLiteral("Update"), QKeySequence(Qt::Key_F5),
               [this] { OpenUpdatePage(); })
         ->setVisible(false);
@@ -278,7 +276,8 @@ void TPaxmereForm::BuildTreeMenu()
     for (QAction *A : FTreeMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     Tree->addActions(FTreeMenu->actions());
-    Tree->installEventFilter(this);
+    // F1 opens the help everywhere else; over the tree it opens the settings.
+    TakeKey(Tree, QKeyCombination(Qt::Key_F1), TreeSettings);
     connect(Tree, &QTreeView::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
         const QModelIndex Index = Tree->indexAt(Pos);
         if (Index.isValid())
@@ -287,17 +286,25 @@ void TPaxmereForm::BuildTreeMenu()
     });
 }
 
+void TPaxmereForm::TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action)
+{
+    FOwnKeys.push_back({Control, Key, Action});
+    Control->installEventFilter(this);
+}
+
 bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FSearchPage->ScanTree()) {
-        if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
-            auto *Key = static_cast<QKeyEvent *>(Event);
-            if (Key->key() == Qt::Key_F1 && Key->modifiers() == Qt::NoModifier) {
-                Event->accept();
-                if (Event->type() == QEvent::KeyPress)
-                    FTreeSettings->trigger();
-                return true;
-            }
+    if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
+        const QKeyCombination Key = static_cast<QKeyEvent *>(Event)->keyCombination();
+        for (const TOwnKey &Own : FOwnKeys) {
+            if (Own.Control != Watched || Own.Key != Key)
+                continue;
+            // Taken before the window's shortcuts see it, so that the key never runs both
+            // commands (Qt would call that ambiguous and run neither).
+            Event->accept();
+            if (Event->type() == QEvent::KeyPress && Own.Action->isEnabled())
+                Own.Action->trigger();
+            return true;
         }
     }
     return QMainWindow::eventFilter(Watched, Event);
@@ -379,6 +386,8 @@ void TPaxmereForm::BuildResultsMenu()
     for (QAction *A : FResultsMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     View->addActions(FResultsMenu->actions());
+    // Ctrl+S saves the results everywhere else; in the list it auto-selects.
+    TakeKey(View, QKeyCombination(Qt::CTRL | Qt::Key_S), FResultsMenu->Item("PAutoSelect"));
     View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(View, &QTreeView::customContextMenuRequested, this, [this, View](const QPoint &Pos) {
         const QModelIndex Index = View->indexAt(Pos);
@@ -476,6 +485,14 @@ void TPaxmereForm::RefreshDeleteMenu()
     Item("HIDEEMPTY1")->setChecked(FAutoHide);
 }
 
+void TPaxmereForm::ShowSortArrow(bool Show)
+{
+    QHeaderView *Header = FResultsPage->ListView()->header();
+    if (Show)
+        Header->setSortIndicatorShown(true);
+    Header->setSortIndicator(FSort.Column(), FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
 void TPaxmereForm::BuildSearchControl()
 {
     TSearchControl::THooks Hooks;
@@ -491,14 +508,15 @@ void TPaxmereForm::BuildSearchControl()
         }
     };
     Hooks.ResultsReady = [this] {
-        QHeaderView *Header = FResultsPage->ListView()->header();
-        Header->setSortIndicatorShown(true);
-        Header->setSortIndicator(rcSize, Qt::DescendingOrder);
+        ShowSortArrow(true);
         StartAutoSelect(nullptr);
     };
+    // The main window's caption is the program's entry on the taskbar.
+    Hooks.ApplicationTitle = [this](const QString &Title) { setWindowTitle(Title); };
     FSearch = new TSearchControl(FResults, FSort, *FScanModel, *FSearchPage, *FScanProgress, std::move(Hooks), this);
     connect(FSearch, &TSearchControl::SearchStarting, this, &TPaxmereForm::SearchStarting);
     connect(FSearch, &TSearchControl::SearchComparing, this, &TPaxmereForm::SearchComparing);
+    connect(FSearch, &TSearchControl::SearchingChanged, this, &TPaxmereForm::UpdateCommandStates);
 }
 
 void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }
@@ -527,17 +545,27 @@ void TPaxmereForm::ShowAboutWindow()
     FAbout->exec();
 }
 
-void TPaxmereForm::OpenHelp()
+void TPaxmereForm::OpenHelp(QWidget *From)
 {
     const QString File = HelpFile;
     if (!QFileInfo::exists(File)) {
         OpenTarget(ProductWebSite());
         return;
     }
-    if (RaiseWindowByTitle(THelpWindow::Title()))
+    // The window belongs to the one it was opened from: a modal About window would block a
+    // help window of the main window's.
+    QWidget *Owner = From ? From : this;
+    if (FHelp && FHelp->parentWidget() != Owner)
+        FHelp->setParent(Owner, FHelp->windowFlags());
+    if (FHelp) {
+        FHelp->showNormal();
+        FHelp->showMaximized();
+        FHelp->raise();
+        FHelp->activateWindow();
         return;
-    auto *Help = new THelpWindow(File);
-    Help->showMaximized();
+    }
+    FHelp = new THelpWindow(File, Owner);
+    FHelp->showMaximized();
 }
 
 void TPaxmereForm::OpenUpdatePage() { OpenTarget(BuildUpdateAddress()); }
@@ -583,5 +611,8 @@ void TPaxmereForm::closeEvent(QCloseEvent *Event)
 {
     FStorage->Save();
     FMainSaved = true;
+    // Closing the main window ends the program: the help window goes with it.
+    if (FHelp)
+        FHelp->close();
     QMainWindow::closeEvent(Event);
 }

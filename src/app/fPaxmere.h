@@ -12,12 +12,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QTabWidget;
 class SettingsStore;
 class TAboutForm;
+class THelpWindow;
 class TAutoSelect;
 class TProgressWindow;
 class TScanAreaModel;
@@ -84,7 +86,8 @@ public:
     void ShowResultsPage();
     void ShowSettingsDialog();
     void ShowAboutWindow();
-    void OpenHelp();
+    // The user guide in the help window, which belongs to From (the main window if none).
+    void OpenHelp(QWidget *From = nullptr);
     void OpenUpdatePage();
 
     // Auto selection over all groups (Group null) or one group.
@@ -110,6 +113,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action);
     void BuildMenus();
     void BuildTreeMenu();
     void BuildResultsMenu();
@@ -121,6 +125,8 @@ private:
     void UpdateCommandStates();
     void SetProtectLast(bool Protect);
     void BuildSearchControl();
+    // The header's arrow shows the results' order; Show turns it on.
+    void ShowSortArrow(bool Show);
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
@@ -140,8 +146,16 @@ private:
     TSearchPage *FSearchPage = nullptr;
     TResultsPage *FResultsPage = nullptr;
     QMenu *FTreeMenu = nullptr;
-    QAction *FTreeSettings = nullptr;
+    // Keys a control takes for one of its own menu items before the window's shortcuts.
+    struct TOwnKey
+    {
+        QWidget *Control;
+        QKeyCombination Key;
+        QAction *Action;
+    };
+    std::vector<TOwnKey> FOwnKeys;
     QPointer<TAboutForm> FAbout;
+    QPointer<THelpWindow> FHelp;
     QPointer<TSettingsForm> FSettings;
     std::unique_ptr<TFormStorage> FStorage;
     TDialogs *FDialogs = nullptr;

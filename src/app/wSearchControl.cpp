@@ -7,13 +7,13 @@
 #include "clScanThread.h"
 #include "clSortResults.h"
 #include "fScanProgress.h"
+#include "plTaskbarProgress.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "wSearchPage.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QTimer>
 
 TSearchControl::TSearchControl(TResultsModel &Results, TResultsSortState &Sort, TScanAreaModel &ScanArea,
@@ -24,6 +24,7 @@ TSearchControl::TSearchControl(TResultsModel &Results, TResultsSortState &Sort, 
     FUpdateScanTimer = new QTimer(this);
     FUpdateScanTimer->setInterval(25);
     connect(FUpdateScanTimer, &QTimer::timeout, this, &TSearchControl::UpdateScanTimerTimer);
+    FScanProgress.ShowApplicationTitle = FHooks.ApplicationTitle;
 }
 
 void TSearchControl::StartSearch()
@@ -54,8 +55,12 @@ void TSearchControl::StartSearch()
     const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
     FScanProgress.DefaultAppTitle = Title;
     const int Result = AreaEmpty ? QDialog::Rejected : FScanProgress.exec();
-    // The progress window titles the application while it is open.
-    QGuiApplication::setApplicationDisplayName(Title);
+    // The progress window titles the application while it is open; after it the application
+    // has its own title again, whichever way the window was left.
+    FHooks.ApplicationTitle(Title);
+    // ResetView showed the progress on the dock also when the window never opened.
+    if (AreaEmpty)
+        SetTaskbarProgressState(tpsNoProgress);
     FHooks.Left(Result == QDialog::Accepted);
     // Stops a worker still running, for instance after the window was closed early.
     ScanStatus.CancelProcess = true;

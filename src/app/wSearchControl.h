@@ -27,6 +27,7 @@ public:
         std::function<TDialogs *()> Dialogs;       // where questions go; none: no search
         std::function<void(bool Found)> Left;      // the progress window closed
         std::function<void()> ResultsReady;        // the results are in, sorted by size
+        std::function<void(const QString &)> ApplicationTitle; // the caption of the program's entry
     };
 
     TSearchControl(TResultsModel &Results, TResultsSortState &Sort, TScanAreaModel &ScanArea,
