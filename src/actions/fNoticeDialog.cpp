@@ -146,9 +146,8 @@ QWidget *TNoticeDialog::BuildButtons()
     for (QPushButton *Button : std::as_const(FButtons))
         Row->addWidget(Button);
     // Enter answers OK, else Yes: never a custom button such as "Open Folder".
-    QPushButton *Default = Button(nrOK) ? Button(nrOK) : Button(nrYes) ? Button(nrYes) : FButtons.first();
-    Default->setDefault(true);
-    Default->setFocus();
+    FDefault = Button(nrOK) ? Button(nrOK) : Button(nrYes) ? Button(nrYes) : FButtons.first();
+    FDefault->setDefault(true);
     // The expander takes Space; Enter still goes to the default button.
     FToggle->installEventFilter(this);
 
@@ -236,14 +235,19 @@ QPushButton *TNoticeDialog::Button(int Reply) const
     return nullptr;
 }
 
+void TNoticeDialog::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    // The dialog would focus the first control, the expander; the default button has it.
+    FDefault->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 bool TNoticeDialog::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == FToggle && Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
-            for (QPushButton *Candidate : std::as_const(FButtons))
-                if (Candidate->isDefault())
-                    Candidate->click();
+            FDefault->click();
             return true;
         }
     }

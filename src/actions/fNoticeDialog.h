@@ -33,6 +33,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     QWidget *BuildBody();
@@ -45,6 +46,7 @@ private:
     bool FExpanded = false;
     int FEscapeReply = nrNone;
     QList<QPushButton *> FButtons;
+    QPushButton *FDefault = nullptr; // OK, else Yes, else the first button
     QLabel *FExpandedLabel = nullptr;
     QToolButton *FToggle = nullptr;
     QCheckBox *FVerification = nullptr;

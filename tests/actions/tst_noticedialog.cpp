@@ -252,31 +252,38 @@ void NoticeDialogTest::toggleShowsAndHidesExpandedText()
     }
 }
 
-// Enter presses the default button (OK, else Yes), wherever the focus is: never the
-// expander of the additional info, never a custom button such as "Open Folder".
+// Enter presses the default button (OK, else Yes), which has the focus when the notice
+// opens, wherever the focus is: never the expander of the additional info, never a custom
+// button such as "Open Folder".
 void NoticeDialogTest::enterPressesTheDefault_data()
 {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<QStringList>("customs");
     QTest::addColumn<QString>("expanded");
-    QTest::addColumn<int>("tabs"); // Tab presses before Enter
+    QTest::addColumn<QString>("focus"); // the control focused before Enter; empty: as opened
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("reply");
 
     const QStringList None;
     const QStringList Open{QStringLiteral("Open Folder")};
     const QString Info = QStringLiteral("Some items have been omitted.");
-    QTest::newRow("OK with additional info") << int(nbOK) << None << Info << 0 << int(Qt::Key_Return) << int(nrOK);
-    QTest::newRow("keypad Enter") << int(nbOK) << None << Info << 0 << int(Qt::Key_Enter) << int(nrOK);
-    QTest::newRow("expander focused by Tab") << int(nbOK) << None << Info << 1 << int(Qt::Key_Return) << int(nrOK);
+    const QString AsOpened;
+    const QString Expander = QStringLiteral("ToggleButton");
+    QTest::newRow("OK with additional info") << int(nbOK) << None << Info << AsOpened << int(Qt::Key_Return)
+                                             << int(nrOK);
+    QTest::newRow("keypad Enter") << int(nbOK) << None << Info << AsOpened << int(Qt::Key_Enter) << int(nrOK);
+    QTest::newRow("expander focused") << int(nbOK) << None << Info << Expander << int(Qt::Key_Return) << int(nrOK);
     QTest::newRow("Yes and No with additional info")
-        << int(nbYes | nbNo) << None << Info << 0 << int(Qt::Key_Return) << int(nrYes);
-    QTest::newRow("Open Folder and OK") << int(nbOK) << Open << QString() << 0 << int(Qt::Key_Return) << int(nrOK);
-    QTest::newRow("Open Folder focused by Tab")
-        << int(nbOK) << Open << QString() << 1 << int(Qt::Key_Return) << int(nrOK);
-    QTest::newRow("Yes, No and Cancel") << int(nbYes | nbNo | nbCancel) << None << Info << 0 << int(Qt::Key_Return)
-                                        << int(nrYes);
-    QTest::newRow("custom alone") << 0 << QStringList{QStringLiteral("Go")} << QString() << 0
+        << int(nbYes | nbNo) << None << Info << AsOpened << int(Qt::Key_Return) << int(nrYes);
+    QTest::newRow("Yes and No, expander focused")
+        << int(nbYes | nbNo) << None << Info << Expander << int(Qt::Key_Enter) << int(nrYes);
+    QTest::newRow("Open Folder and OK") << int(nbOK) << Open << QString() << AsOpened << int(Qt::Key_Return)
+                                        << int(nrOK);
+    QTest::newRow("Open Folder and OK, verification focused")
+        << int(nbOK) << Open << QString() << QStringLiteral("Verification") << int(Qt::Key_Return) << int(nrOK);
+    QTest::newRow("Yes, No and Cancel") << int(nbYes | nbNo | nbCancel) << None << Info << AsOpened
+                                        << int(Qt::Key_Return) << int(nrYes);
+    QTest::newRow("custom alone") << 0 << QStringList{QStringLiteral("Go")} << QString() << AsOpened
                                   << int(Qt::Key_Return) << int(nrCustom);
 }
 
@@ -285,26 +292,31 @@ void NoticeDialogTest::enterPressesTheDefault()
     QFETCH(int, buttons);
     QFETCH(QStringList, customs);
     QFETCH(QString, expanded);
-    QFETCH(int, tabs);
+    QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, reply);
 
     TNoticeRequest Request;
     Request.Instruction = QStringLiteral("Finished");
     Request.ExpandedText = expanded;
+    Request.VerificationText = QStringLiteral("Don't display this message again");
     Request.Buttons = TNoticeButtons::fromInt(buttons);
     Request.CustomButtons = customs;
     TNoticeDialog Dialog(Request);
-    bool ExpandedBefore = true;
+    QWidget *FocusAtOpen = nullptr;
     WithModal([&](QDialog *Modal) {
         QVERIFY(QTest::qWaitForWindowActive(Modal));
-        for (int i = 0; i < tabs; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ExpandedBefore = Dialog.Expanded();
+        FocusAtOpen = QApplication::focusWidget();
+        if (!focus.isEmpty()) {
+            auto *Target = Modal->findChild<QWidget *>(focus);
+            QVERIFY(Target && Target->isVisible());
+            Target->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), Target);
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     });
     QCOMPARE(Dialog.exec(), reply);
-    QVERIFY(!ExpandedBefore);
+    QCOMPARE(FocusAtOpen, static_cast<QWidget *>(Dialog.Button(reply)));
     QVERIFY(!Dialog.Expanded());
 }
 
