@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -144,12 +145,20 @@ QWidget *TNoticeDialog::BuildButtons()
         AddButton(nrOK, QStringLiteral("OK"));
     for (QPushButton *Button : std::as_const(FButtons))
         Row->addWidget(Button);
-    FButtons.first()->setDefault(true);
-    FButtons.first()->setFocus();
+    // Enter answers OK, else Yes: never a custom button such as "Open Folder".
+    FDefault = Button(nrOK) ? Button(nrOK) : Button(nrYes) ? Button(nrYes) : FButtons.first();
+    FDefault->setDefault(true);
+    // The expander takes Space; Enter still goes to the default button.
+    FToggle->installEventFilter(this);
 
-    if (FRequest.Buttons.testFlag(nbCancel))
-        FEscapeReply = nrCancel;
-    else if (FButtons.size() == 1)
+    // Escape and the close box answer Cancel, else No, else the OK of a report; a notice
+    // with only custom choices waits for one of them.
+    for (int Reply : {nrCancel, nrNo, nrOK})
+        if (Button(Reply)) {
+            FEscapeReply = Reply;
+            break;
+        }
+    if (FEscapeReply == nrNone && FButtons.size() == 1)
         FEscapeReply = FButtons.first()->property("reply").toInt();
 
     Layout->addLayout(Row);
@@ -224,6 +233,25 @@ QPushButton *TNoticeDialog::Button(int Reply) const
         if (Candidate->property("reply").toInt() == Reply)
             return Candidate;
     return nullptr;
+}
+
+void TNoticeDialog::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    // The dialog would focus the first control, the expander; the default button has it.
+    FDefault->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool TNoticeDialog::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FToggle && Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            FDefault->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TNoticeDialog::reject()

@@ -14,8 +14,9 @@ class QPushButton;
 class QToolButton;
 
 // Shows one TNoticeRequest modally, centred on its owner; exec() returns the pressed button's
-// TNoticeReply value. Escape and the title bar's close button count as Cancel when there is a
-// Cancel button, as the only button when there is just one, and are ignored otherwise.
+// TNoticeReply value. Enter presses OK, else Yes, else the first button. Escape and the title
+// bar's close button answer Cancel, else No, else OK, else the only button; a notice of
+// several custom buttons alone ignores them.
 class TNoticeDialog : public QDialog
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
 private:
     QWidget *BuildBody();
     QWidget *BuildButtons();
@@ -41,6 +46,7 @@ private:
     bool FExpanded = false;
     int FEscapeReply = nrNone;
     QList<QPushButton *> FButtons;
+    QPushButton *FDefault = nullptr; // OK, else Yes, else the first button
     QLabel *FExpandedLabel = nullptr;
     QToolButton *FToggle = nullptr;
     QCheckBox *FVerification = nullptr;

@@ -2,8 +2,9 @@
 
 #include <QUrl>
 
-THelpWindow::THelpWindow(const QString &FileName)
+THelpWindow::THelpWindow(const QString &FileName, QWidget *Owner)
 {
+    setParent(Owner, Qt::Window);
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Title());

@@ -9,5 +9,7 @@ class THelpWindow : public QTextBrowser
     Q_OBJECT
 public:
     static QString Title() { return QStringLiteral("Vantrel Paxmere - Instructions"); }
-    explicit THelpWindow(const QString &FileName);
+    // A window of its own that belongs to Owner: closed when its owner goes, and usable while
+    // a modal Owner is open.
+    THelpWindow(const QString &FileName, QWidget *Owner);
 };

@@ -23,12 +23,12 @@
 #include "wResultsPage.h"
 #include "wResultsView.h"
 #include "wTipsPanel.h"
+#include "wSearchControl.h"
 #include "wSearchPage.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
@@ -68,13 +68,12 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FItemModel = new TResultsItemModel(FResults, this);
     FResultsPage->SetModel(FItemModel);
     QHeaderView *Header = FResultsPage->ListView()->header();
-    connect(Header, &QHeaderView::sectionClicked, this, [this, Header](int Column) {
-        if (!CommandsFree())
-            return; // a selection works on the order it started with; saving walks the groups
-        FSort.HeaderClick(FResults, Column);
-        Header->setSortIndicatorShown(true);
-        Header->setSortIndicator(FSort.Column(),
-                                 FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    connect(Header, &QHeaderView::sectionClicked, this, [this](int Column) {
+        // A selection works on the order it started with; saving walks the groups. The
+        // header has flipped its arrow already: it goes back to the order shown.
+        if (CommandsFree())
+            FItemModel->Rearrange([&] { FSort.HeaderClick(FResults, Column); });
+        ShowSortArrow(CommandsFree());
     });
     FAutoSelect = new TAutoSelect(FResults, *FResultsPage->RuleMenu(), this);
     FFileActions = new TFileActions(FResults, FDirs, this);
@@ -108,11 +107,9 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FScanModel = new TScanAreaModel(SystemScanAreaPlaces(FDocumentsPath), this);
     FScanView = new TScanAreaView(FSearchPage->ScanTree(), FScanModel);
     FSearchPage->SetServices(Store, FDialogRelay);
-    connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
     FScanProgress = new TScanProgressForm(this);
-    FUpdateScanTimer = new QTimer(this);
-    FUpdateScanTimer->setInterval(25);
-    connect(FUpdateScanTimer, &QTimer::timeout, this, &TPaxmereForm::UpdateScanTimerTimer);
+    BuildSearchControl();
+    connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
     InitTaskbarProgress();
     UpdateCommandStates();
     FStorage = std::make_unique<TFormStorage>(Store, QStringLiteral("Main"), this, MainStoredProperties, true);
@@ -137,7 +134,7 @@ void TPaxmereForm::WaitForWorkers()
     // A search still running is stopped; its finish notice must still find the window.
     ScanStatus.CancelProcess = true;
     ScanStatus.Pause = false;
-    while (FAutoSelect->Running() || FFileActions->Busy() || FScanThread)
+    while (FAutoSelect->Running() || FFileActions->Busy() || Searching())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
@@ -190,7 +187,7 @@ void TPaxmereForm::SetAboutForm(TAboutForm *Form)
 {
     FAbout = Form;
     if (FAbout) {
-        FAbout->OnOpenHelp = [this] { OpenHelp(); };
+        FAbout->OnOpenHelp = [this] { OpenHelp(FAbout); };
         FAbout->OnOpenUpdatePage = [this] { OpenUpdatePage(); };
         FAbout->OpenTarget = [this](const QString &T) { OpenTarget(T); };
     }
@@ -262,9 +259,8 @@ void TPaxmereForm::BuildTreeMenu()
     AddAction(FTreeMenu, QStringLiteral("MenuResetSelection"), QStringLiteral("Reset Selection"),
               QKeySequence(Qt::ALT | Qt::Key_Backspace), [this] { ResetScanSelection(*FScanModel); });
     FTreeMenu->addSeparator();
-    FTreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"), QStringLiteral("Program Settings"),
-                              QKeySequence(Qt::Key_F1), {});
-    // F1 opens the help everywhere else; over the tree it opens the settings (see eventFilter).
+    QAction *TreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"),
+                                      QStringLiteral("Program Settings"), QKeySequence(Qt::Key_F1), {});
     AddAction(FTreeMenu, QStringLiteral("MenuTreeUpdate"), QStringLiteral("Update"), QKeySequence(Qt::Key_F5),
               [this] { OpenUpdatePage(); })
         ->setVisible(false);
@@ -280,7 +276,8 @@ void TPaxmereForm::BuildTreeMenu()
     for (QAction *A : FTreeMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     Tree->addActions(FTreeMenu->actions());
-    Tree->installEventFilter(this);
+    // F1 opens the help everywhere else; over the tree it opens the settings.
+    TakeKey(Tree, QKeyCombination(Qt::Key_F1), TreeSettings);
     connect(Tree, &QTreeView::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
         const QModelIndex Index = Tree->indexAt(Pos);
         if (Index.isValid())
@@ -289,17 +286,25 @@ void TPaxmereForm::BuildTreeMenu()
     });
 }
 
+void TPaxmereForm::TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action)
+{
+    FOwnKeys.push_back({Control, Key, Action});
+    Control->installEventFilter(this);
+}
+
 bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FSearchPage->ScanTree()) {
-        if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
-            auto *Key = static_cast<QKeyEvent *>(Event);
-            if (Key->key() == Qt::Key_F1 && Key->modifiers() == Qt::NoModifier) {
-                Event->accept();
-                if (Event->type() == QEvent::KeyPress)
-                    FTreeSettings->trigger();
-                return true;
-            }
+    if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
+        const QKeyCombination Key = static_cast<QKeyEvent *>(Event)->keyCombination();
+        for (const TOwnKey &Own : FOwnKeys) {
+            if (Own.Control != Watched || Own.Key != Key)
+                continue;
+            // Taken before the window's shortcuts see it, so that the key never runs both
+            // commands (Qt would call that ambiguous and run neither).
+            Event->accept();
+            if (Event->type() == QEvent::KeyPress && Own.Action->isEnabled())
+                Own.Action->trigger();
+            return true;
         }
     }
     return QMainWindow::eventFilter(Watched, Event);
@@ -381,6 +386,8 @@ void TPaxmereForm::BuildResultsMenu()
     for (QAction *A : FResultsMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     View->addActions(FResultsMenu->actions());
+    // Ctrl+S saves the results everywhere else; in the list it auto-selects.
+    TakeKey(View, QKeyCombination(Qt::CTRL | Qt::Key_S), FResultsMenu->Item("PAutoSelect"));
     View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(View, &QTreeView::customContextMenuRequested, this, [this, View](const QPoint &Pos) {
         const QModelIndex Index = View->indexAt(Pos);
@@ -478,130 +485,43 @@ void TPaxmereForm::RefreshDeleteMenu()
     Item("HIDEEMPTY1")->setChecked(FAutoHide);
 }
 
-void TPaxmereForm::StartSearch()
+void TPaxmereForm::ShowSortArrow(bool Show)
 {
-    if (ScanStatus.Status == psScanning || !CommandsFree() || !FDialogs)
-        return;
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FilesFound = 0;
-    }
-    ScanStatus.CancelProcess = false;
-    ResetSearchState();
-    auto *Worker = new TScanThread;
-    FScanThread = Worker;
-    Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
-    Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
-    const bool AreaEmpty = !CollectScanRoots(*FScanModel, Worker->Roots, *FDialogs);
-    Worker->Masks = FSearchPage->BuildMaskList();
-    Worker->MinSize = FSearchPage->MinSize();
-    Worker->MaxSize = FSearchPage->MaxSize();
-    Worker->ExcludedDirs = FSearchPage->BuildActiveExclusions();
-    ScanStatus.Status = psScanning;
-    FUpdateScanTimer->start();
-    emit SearchStarting();
-    Worker->Start();
-    const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
-    FScanProgress->DefaultAppTitle = Title;
-    const int Result = AreaEmpty ? QDialog::Rejected : FScanProgress->exec();
-    // The progress window titles the application while it is open.
-    QGuiApplication::setApplicationDisplayName(Title);
-    if (Result == QDialog::Accepted) {
-        ShowResultsPage();
-        FResultsPage->Tips()->SetTipIndex(0);
-        FResultsPage->Tips()->ShowTip();
-    } else {
-        ShowSearchPage();
-    }
-    // Stops a worker still running, for instance after the window was closed early.
-    ScanStatus.CancelProcess = true;
-    ScanStatus.Pause = false;
-}
-
-void TPaxmereForm::ResetSearchState()
-{
-    FSearchPage->BuildActiveExclusions();
-    FScanProgress->ResetView();
-    ScanStatus.Pause = false;
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FilesFound = 0;
-        ScanStatus.Files = 0;
-        ScanStatus.FilesRead = 0;
-        ScanStatus.DuplicateSize = 0;
-        ScanStatus.AllFilesSize = 0;
-    }
-    ScanStatus.Pause_Time = 0;
-    ScanStatus.NextUpdate = 0;
-    ScanStatus.NextAPM = 0;
-    ScanStatus.Start_Time = GetTickCount64();
-    TResultsUpdate Update(FResults);
-    FResults.Clear();
-}
-
-void TPaxmereForm::SearchStepChanged(TScanThread *Worker)
-{
-    if (Worker->Step() == 3) {
-        FScanProgress->EnterStep2();
-        emit SearchComparing();
-    }
-}
-
-void TPaxmereForm::SearchFinished(TScanThread *Worker)
-{
-    {
-        // Many thousand entries take a while: the progress window paints between the steps
-        // (the results view reads nothing while the update lasts).
-        TResultsUpdate Update(FResults);
-        BuildResultTree(Worker);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        FSort.Sort(FResults, rcSize, sdDescending);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ExpandAll(FResults);
-    }
     QHeaderView *Header = FResultsPage->ListView()->header();
-    Header->setSortIndicatorShown(true);
-    Header->setSortIndicator(rcSize, Qt::DescendingOrder);
-    ScanStatus.Status = psIdle;
-    FUpdateScanTimer->stop();
-    FScanThread = nullptr; // it releases itself once this returns
-    FScanProgress->Finish();
-    StartAutoSelect(nullptr);
+    if (Show)
+        Header->setSortIndicatorShown(true);
+    Header->setSortIndicator(FSort.Column(), FSort.Direction() == sdAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void TPaxmereForm::BuildResultTree(TScanThread *Worker)
+void TPaxmereForm::BuildSearchControl()
 {
-    ScanStatus.Groups = 0;
-    // The copies by group number, each group in list order; every other record goes.
-    std::vector<std::vector<TFileData *>> Groups;
-    TIDSortedList &Found = Worker->FoundFiles;
-    for (int32_t i = 0; i < Found.Count(); ++i) {
-        TFileData *Record = Found.GetItem(i);
-        if (!Record)
-            continue;
-        if (Record->gID < 0 || Record->kind != fkDuplicate) {
-            delete Record;
-            continue;
+    TSearchControl::THooks Hooks;
+    Hooks.CommandsFree = [this] { return CommandsFree(); };
+    Hooks.Dialogs = [this] { return FDialogs; };
+    Hooks.Left = [this](bool Found) {
+        if (Found) {
+            ShowResultsPage();
+            FResultsPage->Tips()->SetTipIndex(0);
+            FResultsPage->Tips()->ShowTip();
+        } else {
+            ShowSearchPage();
         }
-        if (size_t(Record->gID) >= Groups.size())
-            Groups.resize(size_t(Record->gID) + 1);
-        Groups[size_t(Record->gID)].push_back(Record);
-    }
-    Found.Clear();
-    for (const std::vector<TFileData *> &Members : Groups) {
-        if (Members.empty())
-            continue;
-        TResultNode *Group = FResults.AddGroup(Members.front()->Size);
-        for (TFileData *Record : Members)
-            FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
-    }
+    };
+    Hooks.ResultsReady = [this] {
+        ShowSortArrow(true);
+        StartAutoSelect(nullptr);
+    };
+    // The main window's caption is the program's entry on the taskbar.
+    Hooks.ApplicationTitle = [this](const QString &Title) { setWindowTitle(Title); };
+    FSearch = new TSearchControl(FResults, FSort, *FScanModel, *FSearchPage, *FScanProgress, std::move(Hooks), this);
+    connect(FSearch, &TSearchControl::SearchStarting, this, &TPaxmereForm::SearchStarting);
+    connect(FSearch, &TSearchControl::SearchComparing, this, &TPaxmereForm::SearchComparing);
+    connect(FSearch, &TSearchControl::SearchingChanged, this, &TPaxmereForm::UpdateCommandStates);
 }
 
-void TPaxmereForm::UpdateScanTimerTimer()
-{
-    if (ScanStatus.Status == psScanning)
-        FScanProgress->UpdateView();
-}
+void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }
+
+bool TPaxmereForm::Searching() const { return FSearch->Searching(); }
 
 void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
 
@@ -625,17 +545,27 @@ void TPaxmereForm::ShowAboutWindow()
     FAbout->exec();
 }
 
-void TPaxmereForm::OpenHelp()
+void TPaxmereForm::OpenHelp(QWidget *From)
 {
     const QString File = HelpFile;
     if (!QFileInfo::exists(File)) {
         OpenTarget(ProductWebSite());
         return;
     }
-    if (RaiseWindowByTitle(THelpWindow::Title()))
+    // The window belongs to the one it was opened from: a modal About window would block a
+    // help window of the main window's.
+    QWidget *Owner = From ? From : this;
+    if (FHelp && FHelp->parentWidget() != Owner)
+        FHelp->setParent(Owner, FHelp->windowFlags());
+    if (FHelp) {
+        FHelp->showNormal();
+        FHelp->showMaximized();
+        FHelp->raise();
+        FHelp->activateWindow();
         return;
-    auto *Help = new THelpWindow(File);
-    Help->showMaximized();
+    }
+    FHelp = new THelpWindow(File, Owner);
+    FHelp->showMaximized();
 }
 
 void TPaxmereForm::OpenUpdatePage() { OpenTarget(BuildUpdateAddress()); }
@@ -681,5 +611,8 @@ void TPaxmereForm::closeEvent(QCloseEvent *Event)
 {
     FStorage->Save();
     FMainSaved = true;
+    // Closing the main window ends the program: the help window goes with it.
+    if (FHelp)
+        FHelp->close();
     QMainWindow::closeEvent(Event);
 }

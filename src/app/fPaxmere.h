@@ -12,19 +12,20 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QTabWidget;
 class SettingsStore;
 class TAboutForm;
+class THelpWindow;
 class TAutoSelect;
 class TProgressWindow;
 class TScanAreaModel;
 class TScanAreaView;
 class TScanProgressForm;
-class TScanThread;
-class QTimer;
+class TSearchControl;
 class TResultsItemModel;
 class TResultsMenu;
 class TDialogs;
@@ -65,7 +66,7 @@ public:
     TScanProgressForm *ScanProgress() const { return FScanProgress; }
     TSearchPage *SearchPage() const { return FSearchPage; }
     // A search's worker is running or has not yet delivered its results.
-    bool Searching() const { return FScanThread != nullptr; }
+    bool Searching() const;
     // No search, auto selection, file action, trash worker, save or load is under way, so a
     // command may change the results.
     bool CommandsFree() const;
@@ -85,7 +86,8 @@ public:
     void ShowResultsPage();
     void ShowSettingsDialog();
     void ShowAboutWindow();
-    void OpenHelp();
+    // The user guide in the help window, which belongs to From (the main window if none).
+    void OpenHelp(QWidget *From = nullptr);
     void OpenUpdatePage();
 
     // Auto selection over all groups (Group null) or one group.
@@ -111,6 +113,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action);
     void BuildMenus();
     void BuildTreeMenu();
     void BuildResultsMenu();
@@ -121,11 +124,9 @@ private:
     // Commands that change the results wait while an auto selection or a trash worker runs.
     void UpdateCommandStates();
     void SetProtectLast(bool Protect);
-    void ResetSearchState();
-    void SearchStepChanged(TScanThread *Worker);
-    void SearchFinished(TScanThread *Worker);
-    void BuildResultTree(TScanThread *Worker);
-    void UpdateScanTimerTimer();
+    void BuildSearchControl();
+    // The header's arrow shows the results' order; Show turns it on.
+    void ShowSortArrow(bool Show);
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
@@ -145,8 +146,16 @@ private:
     TSearchPage *FSearchPage = nullptr;
     TResultsPage *FResultsPage = nullptr;
     QMenu *FTreeMenu = nullptr;
-    QAction *FTreeSettings = nullptr;
+    // Keys a control takes for one of its own menu items before the window's shortcuts.
+    struct TOwnKey
+    {
+        QWidget *Control;
+        QKeyCombination Key;
+        QAction *Action;
+    };
+    std::vector<TOwnKey> FOwnKeys;
     QPointer<TAboutForm> FAbout;
+    QPointer<THelpWindow> FHelp;
     QPointer<TSettingsForm> FSettings;
     std::unique_ptr<TFormStorage> FStorage;
     TDialogs *FDialogs = nullptr;
@@ -154,8 +163,7 @@ private:
     TScanAreaModel *FScanModel = nullptr;
     TScanAreaView *FScanView = nullptr;
     TScanProgressForm *FScanProgress = nullptr;
-    TScanThread *FScanThread = nullptr; // the latest search's worker, until its finish notice
-    QTimer *FUpdateScanTimer = nullptr;
+    TSearchControl *FSearch = nullptr;
     TDestinationDirs FDirs;
     bool FKeepFilePath = true;
     bool FMainSaved = false;

@@ -1,7 +1,9 @@
 #include "wResultsView.h"
 
 #include "clResultsItemModel.h"
+#include "clSortResults.h"
 #include "utsCommonFuncs.h"
+#include "utsResultTexts.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -94,7 +96,7 @@ void TResultsView::setModel(QAbstractItemModel *Model)
     if (!Model)
         return;
     for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
-        setColumnWidth(column, ColumnWidths[column]);
+        setColumnWidth(column, column == rcDate ? DateColumnWidth() : ColumnWidths[column]);
     // Connected after the tree's own handlers, so these run once the tree has reset.
     FModelConnections << connect(Model, &QAbstractItemModel::modelReset, this, [this] { SyncGroupRows(); })
                       << connect(Model, &QAbstractItemModel::rowsInserted, this,
@@ -103,6 +105,38 @@ void TResultsView::setModel(QAbstractItemModel *Model)
                                          SyncGroupRows(First, Last);
                                  });
     SyncGroupRows();
+}
+
+int TResultsView::DateColumnWidth() const
+{
+    // The widest text a date can have in this font: each month, a two-digit day, a morning
+    // and an afternoon time, every digit as wide as the widest digit.
+    const QFontMetrics Metrics = fontMetrics();
+    QChar Widest = u'0';
+    for (char16_t Digit = u'1'; Digit <= u'9'; ++Digit)
+        if (Metrics.horizontalAdvance(QChar(Digit)) > Metrics.horizontalAdvance(Widest))
+            Widest = QChar(Digit);
+    int Text = 0;
+    for (int Month = 1; Month <= 12; ++Month)
+        for (int Hour : {11, 23}) {
+            const uint32_t Date = uint32_t(((2028 - 1980) << 9) | (Month << 5) | 28);
+            const uint32_t Time = uint32_t((Hour << 11) | (58 << 5) | 29);
+            QString Sample = ResultDateText(int32_t((Date << 16) | Time));
+            for (QChar &C : Sample)
+                if (C.isDigit())
+                    C = Widest;
+            Text = std::max(Text, Metrics.horizontalAdvance(Sample));
+        }
+    // The cell's text margins on both sides, and a little room before the next column.
+    const int Margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
+    return std::max(ColumnWidths[rcDate], Text + Margin);
+}
+
+void TResultsView::changeEvent(QEvent *Event)
+{
+    QTreeView::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange && model() && columnWidth(rcDate) < DateColumnWidth())
+        setColumnWidth(rcDate, DateColumnWidth());
 }
 
 void TResultsView::SetColors(const QColor &GroupText, const QColor &GroupBackground,

@@ -27,11 +27,15 @@ public:
     QColor GroupBackground() const { return FGroupBackground; }
     QColor FileBackground() const { return FFileBackground; }
 
+    // The width of the Date column: the widest date text in the view's font, at least 150.
+    int DateColumnWidth() const;
+
     // Top-level rows First to Last (-1 for the last one), new to the tree, span all columns
     // and take the model's expanded flag. Runs by itself on a reset and on added rows.
     void SyncGroupRows(int First = 0, int Last = -1);
 
 protected:
+    void changeEvent(QEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;

@@ -38,8 +38,9 @@ template <typename T> T *Named(T *W, const char *Name)
     return W;
 }
 
-// Scrolls one line per wheel notch and takes the focus when the mouse comes over it, so
-// that the wheel reaches it.
+// Scrolls one line per wheel notch (120 units of angle) and takes the focus when the mouse
+// comes over it, so that the wheel reaches it. Touchpads and smooth wheels send parts of a
+// notch: what is left over counts towards the next line.
 class TSettingsScroller : public QScrollArea
 {
 public:
@@ -48,7 +49,9 @@ public:
 protected:
     void wheelEvent(QWheelEvent *E) override
     {
-        const int Notches = E->angleDelta().y() / 120;
+        FAngle += E->angleDelta().y();
+        const int Notches = FAngle / 120;
+        FAngle -= Notches * 120;
         verticalScrollBar()->setValue(verticalScrollBar()->value() - Notches * verticalScrollBar()->singleStep());
         E->accept();
     }
@@ -57,6 +60,9 @@ protected:
         setFocus(Qt::MouseFocusReason);
         QScrollArea::enterEvent(E);
     }
+
+private:
+    int FAngle = 0; // wheel angle not yet scrolled, less than a notch
 };
 
 // A number field of a size row: steps by 1 within 0 .. 1024, takes digits only, lets a

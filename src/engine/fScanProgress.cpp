@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -488,6 +488,16 @@ bool TScanProgressForm::eventFilter(QObject *Watched, QEvent *Event)
     return QDialog::eventFilter(Watched, Event);
 }
 
+void TScanProgressForm::keyPressEvent(QKeyEvent *Event)
+{
+    // The window closes only by Continue or its close box: Escape would stop the search.
+    if (Event->key() == Qt::Key_Escape) {
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
 void TScanProgressForm::hideEvent(QHideEvent *Event)
 {
     // The taskbar entry shows the progress of a search only while its window is open.
@@ -527,11 +537,13 @@ void TScanProgressForm::SetStepFonts(bool Bold1, bool Bold2, bool Bold3)
 
 void TScanProgressForm::SetCaption(const QString &Caption)
 {
-    // Every window follows a new display name; the refreshes mostly repeat the old one.
-    if (Caption == windowTitle() && Caption == QGuiApplication::applicationDisplayName())
+    // Not the application's display name: the platform would append that to every title.
+    if (Caption == windowTitle() && Caption == FApplicationTitle)
         return;
     setWindowTitle(Caption);
-    QGuiApplication::setApplicationDisplayName(Caption);
+    FApplicationTitle = Caption;
+    if (ShowApplicationTitle)
+        ShowApplicationTitle(Caption);
 }
 
 void TScanProgressForm::SetStatusBarText(const QString &Text)

@@ -3,7 +3,7 @@
 // The window shown modally while a search runs: the two steps, the file being compared, the
 // progress bar, the elapsed time without pauses and the counters, with pause, resume and
 // stop buttons and a Continue button that ends the search dialogue. The progress is mirrored
-// in the window's caption, the application's display name and the taskbar entry.
+// in the window's caption, the application's title and the taskbar entry.
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -74,6 +74,10 @@ public:
     QString sSizeAllFiles;
     // Caption and application title while a search starts.
     QString DefaultAppTitle;
+    // Shows the application's title (the main window's entry on the taskbar) as the caption
+    // changes; the last title given is ApplicationTitle().
+    std::function<void(const QString &)> ShowApplicationTitle;
+    QString ApplicationTitle() const { return FApplicationTitle; }
 
     QLabel *LabelHeading = nullptr;
     QLabel *LabelDescription = nullptr;
@@ -119,6 +123,7 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
     void hideEvent(QHideEvent *Event) override;
 
 private:
@@ -137,4 +142,5 @@ private:
     int FBarPosition = 0;
     TBarState FBarState = bsNormal;
     int FContinueResult = Rejected;
+    QString FApplicationTitle;
 };

@@ -123,14 +123,42 @@ QVariant TResultsItemModel::headerData(int Section, Qt::Orientation Orientation,
     }
 }
 
+void TResultsItemModel::Rearrange(const std::function<void()> &Change)
+{
+    // Inside a bulk update of its own the model resets the views at its end anyway.
+    if (FModel.Updating()) {
+        Change();
+        return;
+    }
+    emit layoutAboutToBeChanged();
+    const QModelIndexList Before = persistentIndexList();
+    std::vector<std::pair<TResultNode *, int>> Nodes;
+    Nodes.reserve(size_t(Before.size()));
+    for (const QModelIndex &Index : Before)
+        Nodes.emplace_back(NodeOf(Index), Index.column());
+    FRearranging = true;
+    Change();
+    FRearranging = false;
+    QModelIndexList After;
+    After.reserve(Before.size());
+    for (const auto &[Node, Column] : Nodes)
+        After << IndexOf(Node, Column);
+    changePersistentIndexList(Before, After);
+    emit layoutChanged();
+}
+
 void TResultsItemModel::ResultsAboutToReset()
 {
+    if (FRearranging)
+        return;
     beginResetModel();
     FResetting = true;
 }
 
 void TResultsItemModel::ResultsReset()
 {
+    if (FRearranging)
+        return;
     FResetting = false;
     endResetModel();
 }

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(TResultNode *)
 
 class TResultsItemModel : public QAbstractItemModel, private TResultsObserver
@@ -27,6 +29,10 @@ public:
     // The protect-last setting, kept current by the app; the check guard reads it.
     void SetProtectLast(bool On) { FProtectLast = On; }
     bool ProtectLast() const { return FProtectLast; }
+
+    // Runs Change, which may only reorder rows (a sort), as a layout change: views keep their
+    // current row, selection and expanded groups, which follow their nodes.
+    void Rearrange(const std::function<void()> &Change);
 
     static TResultNode *NodeOf(const QModelIndex &Index);
     QModelIndex IndexOf(TResultNode *Node, int Column = 0) const;
@@ -52,4 +58,5 @@ private:
     // Between the start and the end of a reset the nodes the view remembers may be gone:
     // nothing is read from them meanwhile (a long command may let the view paint).
     bool FResetting = false;
+    bool FRearranging = false; // inside Rearrange: the model's reset stands for a new order
 };

@@ -69,6 +69,8 @@ private slots:
     void escape_data();
     void escape();
     void toggleShowsAndHidesExpandedText();
+    void enterPressesTheDefault_data();
+    void enterPressesTheDefault();
     void widgetDialogsReturnVerificationState();
 };
 
@@ -120,10 +122,11 @@ void NoticeDialogTest::showsEveryPartOfTheRequest()
     QVERIFY(Verification->isVisible());
     QCOMPARE(Verification->text(), QStringLiteral("Don't display this message again"));
     QVERIFY(Verification->isChecked());
-    // Custom buttons come first, then the standard ones; the first is the default.
+    // Custom buttons come first, then the standard ones; Yes is the default, not a custom one.
     QCOMPARE(Replies(Dialog), (QList<int>{nrCustom, nrYes, nrNo}));
     QCOMPARE(Dialog.Button(nrCustom)->text(), QStringLiteral("Open Folder"));
-    QVERIFY(Dialog.Button(nrCustom)->isDefault());
+    QVERIFY(Dialog.Button(nrYes)->isDefault());
+    QVERIFY(!Dialog.Button(nrCustom)->isDefault());
 }
 
 void NoticeDialogTest::hidesEmptyParts()
@@ -194,9 +197,13 @@ void NoticeDialogTest::escape_data()
     QTest::newRow("Cancel button") << int(nbYes | nbNo | nbCancel) << None << int(nrCancel);
     QTest::newRow("OK only") << int(nbOK) << None << int(nrOK);
     QTest::newRow("single custom") << 0 << QStringList{QStringLiteral("Go")} << int(nrCustom);
-    QTest::newRow("Yes and No") << int(nbYes | nbNo) << None << int(nrNone);
+    QTest::newRow("Yes and No") << int(nbYes | nbNo) << None << int(nrNo);
+    QTest::newRow("Yes, No and custom") << int(nbYes | nbNo) << QStringList{QStringLiteral("Skip")}
+                                        << int(nrNo);
     QTest::newRow("OK and custom") << int(nbOK) << QStringList{QStringLiteral("Open Folder")}
-                                   << int(nrNone);
+                                   << int(nrOK);
+    QTest::newRow("two customs") << 0 << QStringList{QStringLiteral("Go"), QStringLiteral("Stay")}
+                                 << int(nrNone);
 }
 
 void NoticeDialogTest::escape()
@@ -243,6 +250,74 @@ void NoticeDialogTest::toggleShowsAndHidesExpandedText()
         QCOMPARE(Toggle->text(), QLatin1String(Step.Caption));
         QTest::mouseClick(Toggle, Qt::LeftButton);
     }
+}
+
+// Enter presses the default button (OK, else Yes), which has the focus when the notice
+// opens, wherever the focus is: never the expander of the additional info, never a custom
+// button such as "Open Folder".
+void NoticeDialogTest::enterPressesTheDefault_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QStringList>("customs");
+    QTest::addColumn<QString>("expanded");
+    QTest::addColumn<QString>("focus"); // the control focused before Enter; empty: as opened
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("reply");
+
+    const QStringList None;
+    const QStringList Open{QStringLiteral("Open Folder")};
+    const QString Info = QStringLiteral("Some items have been omitted.");
+    const QString AsOpened;
+    const QString Expander = QStringLiteral("ToggleButton");
+    QTest::newRow("OK with additional info") << int(nbOK) << None << Info << AsOpened << int(Qt::Key_Return)
+                                             << int(nrOK);
+    QTest::newRow("keypad Enter") << int(nbOK) << None << Info << AsOpened << int(Qt::Key_Enter) << int(nrOK);
+    QTest::newRow("expander focused") << int(nbOK) << None << Info << Expander << int(Qt::Key_Return) << int(nrOK);
+    QTest::newRow("Yes and No with additional info")
+        << int(nbYes | nbNo) << None << Info << AsOpened << int(Qt::Key_Return) << int(nrYes);
+    QTest::newRow("Yes and No, expander focused")
+        << int(nbYes | nbNo) << None << Info << Expander << int(Qt::Key_Enter) << int(nrYes);
+    QTest::newRow("Open Folder and OK") << int(nbOK) << Open << QString() << AsOpened << int(Qt::Key_Return)
+                                        << int(nrOK);
+    QTest::newRow("Open Folder and OK, verification focused")
+        << int(nbOK) << Open << QString() << QStringLiteral("Verification") << int(Qt::Key_Return) << int(nrOK);
+    QTest::newRow("Yes, No and Cancel") << int(nbYes | nbNo | nbCancel) << None << Info << AsOpened
+                                        << int(Qt::Key_Return) << int(nrYes);
+    QTest::newRow("custom alone") << 0 << QStringList{QStringLiteral("Go")} << QString() << AsOpened
+                                  << int(Qt::Key_Return) << int(nrCustom);
+}
+
+void NoticeDialogTest::enterPressesTheDefault()
+{
+    QFETCH(int, buttons);
+    QFETCH(QStringList, customs);
+    QFETCH(QString, expanded);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, reply);
+
+    TNoticeRequest Request;
+    Request.Instruction = QStringLiteral("Finished");
+    Request.ExpandedText = expanded;
+    Request.VerificationText = QStringLiteral("Don't display this message again");
+    Request.Buttons = TNoticeButtons::fromInt(buttons);
+    Request.CustomButtons = customs;
+    TNoticeDialog Dialog(Request);
+    QWidget *FocusAtOpen = nullptr;
+    WithModal([&](QDialog *Modal) {
+        QVERIFY(QTest::qWaitForWindowActive(Modal));
+        FocusAtOpen = QApplication::focusWidget();
+        if (!focus.isEmpty()) {
+            auto *Target = Modal->findChild<QWidget *>(focus);
+            QVERIFY(Target && Target->isVisible());
+            Target->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), Target);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    });
+    QCOMPARE(Dialog.exec(), reply);
+    QCOMPARE(FocusAtOpen, static_cast<QWidget *>(Dialog.Button(reply)));
+    QVERIFY(!Dialog.Expanded());
 }
 
 void NoticeDialogTest::widgetDialogsReturnVerificationState()

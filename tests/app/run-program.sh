@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program on a virtual X server with an empty configuration: opens the About
 # window (F10 over the folder tree) and the settings dialog (F1 over the tree), closes them,
-# quits with Ctrl+Esc, and checks that it ended cleanly and wrote both settings sections.
+# opens the help window (F1 elsewhere), quits with Ctrl+Esc while it is open, and checks that
+# it ended cleanly and wrote both settings sections.
 set -euo pipefail
 PROGRAM=$1
 CONFIG=$(mktemp -d)
@@ -37,7 +38,14 @@ close_dialog() {
 close_dialog '^About$' F10
 close_dialog '^Settings$' F1
 main=$(wait_window '^Vantrel Paxmere$')
-focus_tree "$main"
+# F1 outside the tree opens the help window, which covers the left of the main window; Exit
+# with it open still ends the program.
+xdotool windowfocus --sync "$main" mousemove --window "$main" 850 140 click 1
+sleep 0.3
+xdotool key --clearmodifiers F1
+wait_window 'Instructions$' >/dev/null
+xdotool windowfocus --sync "$main" mousemove --window "$main" 850 140 click 1
+sleep 0.3
 xdotool key --clearmodifiers ctrl+Escape
 for _ in $(seq 100); do
   kill -0 "$PID" 2>/dev/null || break

@@ -1,3 +1,4 @@
+#include "PrivateBus.h"
 #include "ScriptedDialogs.h"
 #include "TestTree.h"
 #include "clScanAreaModel.h"
@@ -10,10 +11,16 @@
 #include "wSearchPage.h"
 #include "wTipsPanel.h"
 
+#include "plTaskbarProgress.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,6 +97,24 @@ class TestSearch : public QObject
         return Ticks > 500
             || (Progress->ButtonContinue->isEnabled()
                 && (Status == QLatin1String("Scan finished") || Status == QLatin1String("Aborted by user")));
+    }
+
+    // Presses "Start Search" and waits until the results are in and auto-selected.
+    static void RunSearch(TProgramWindows &W)
+    {
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QTRY_VERIFY(!W.Form.Searching());
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+    }
+
+    // Pauses the search the moment the chosen step begins, as if the user clicked Pause then.
+    static QMetaObject::Connection PauseAtStep(TProgramWindows &W, bool WhileComparing)
+    {
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        auto Pause = [Progress] { Progress->ButtonPause->click(); };
+        return WhileComparing
+                   ? connect(&W.Form, &TPaxmereForm::SearchComparing, Progress, Pause, Qt::DirectConnection)
+                   : connect(&W.Form, &TPaxmereForm::SearchStarting, Progress, Pause, Qt::DirectConnection);
     }
 
     // Shows the window and ticks the folder "fixture" in the documents folder as a user
@@ -194,6 +219,151 @@ private slots:
         QCOMPARE(W.Form.Results().GroupCount(), 0);
     }
 
+    // Nothing ticked: the dock shows no progress once the "Invalid scan area" notice is gone.
+    void dockProgressClearedAfterEmptyArea()
+    {
+        TPrivateBus Bus;
+        if (!Bus.Start()) {
+            if (Bus.DaemonMissing())
+                QSKIP("dbus-daemon is not installed");
+            QFAIL(qPrintable(Bus.Error()));
+        }
+        const auto Done = qScopeGuard([] { DoneTaskbarProgress(); });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        QVERIFY(InitTaskbarProgressOn(Bus.Sender()));
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Invalid scan area"));
+        // A last signal of a look not sent before marks the end of what the search sent.
+        SetTaskbarProgressState(tpsError);
+        auto Shown = [&Bus](qsizetype i) { return qdbus_cast<QVariantMap>(Bus.Messages.at(i).arguments().value(1)); };
+        QTRY_VERIFY(!Bus.Messages.isEmpty() && Shown(Bus.Messages.size() - 1).value(QStringLiteral("urgent")).toBool());
+        QVERIFY(Bus.Messages.size() >= 2);
+        QCOMPARE(Shown(Bus.Messages.size() - 2).value(QStringLiteral("progress-visible")).toBool(), false);
+    }
+
+    // While a search runs, keys that would close the progress window or start a command do
+    // nothing: the search goes on to its end. The progress window carries the application's
+    // title meanwhile; afterwards every window has its own caption, nothing appended.
+    void keysDuringSearch_data()
+    {
+        QTest::addColumn<bool>("WhileComparing");
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<int>("Modifiers");
+        QTest::newRow("Escape while listing") << false << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Escape while comparing") << true << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("F3") << false << int(Qt::Key_F3) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+S") << true << int(Qt::Key_S) << int(Qt::ControlModifier);
+        QTest::newRow("Delete") << true << int(Qt::Key_Delete) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+Esc") << true << int(Qt::Key_Escape) << int(Qt::ControlModifier);
+    }
+    void keysDuringSearch()
+    {
+        QFETCH(bool, WhileComparing);
+        QFETCH(int, Key);
+        QFETCH(int, Modifiers);
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W);
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        PauseAtStep(W, WhileComparing);
+        int Ticks = 0;
+        bool OpenAfterKey = false, CancelledByKey = true;
+        QString TitleWhilePaused, AppTitleWhilePaused, StatusAtEnd, TitleAtEnd;
+        WhileOpen(Progress, [&] {
+            ++Ticks;
+            if (Ticks == 3) {
+                QVERIFY(QTest::qWaitForWindowActive(Progress));
+                // Where the user's key goes: the focused control of the active window.
+                QWidget *Target = QApplication::focusWidget() ? QApplication::focusWidget() : Progress;
+                QTest::keyClick(Target, Qt::Key(Key), Qt::KeyboardModifiers(Modifiers));
+                OpenAfterKey = Progress->isVisible();
+                CancelledByKey = ScanStatus.CancelProcess;
+                TitleWhilePaused = Progress->windowTitle();
+                AppTitleWhilePaused = W.Form.windowTitle();
+                if (Progress->isVisible())
+                    Progress->ButtonPlay->click();
+            } else if (Ticks > 3 && Ended(Progress, Ticks - 3)) {
+                StatusAtEnd = Progress->LabelStatus->text();
+                TitleAtEnd = Progress->windowTitle();
+                Progress->ButtonContinue->click();
+            }
+        });
+        RunSearch(W);
+
+        QVERIFY(OpenAfterKey);
+        QVERIFY(!CancelledByKey);
+        QVERIFY(Dialogs.Notices.isEmpty());
+        QVERIFY(Dialogs.FileQuestions.isEmpty()); // Ctrl+S saved nothing
+        QVERIFY(W.Form.isVisible());
+        QCOMPARE(StatusAtEnd, QStringLiteral("Scan finished"));
+        QCOMPARE(W.Form.Results().GroupCount(), 3);
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.ResultsPage()));
+        // Titles: the progress on the window and on the program's entry while paused, the
+        // end state after, and the program's own title once the window is left.
+        const QString Paused = QStringLiteral("Progress 0% - Paused");
+        QCOMPARE(TitleWhilePaused, Paused);
+        QCOMPARE(AppTitleWhilePaused, Paused);
+        QCOMPARE(TitleAtEnd, QStringLiteral("Scan finished"));
+        QCOMPARE(W.Form.windowTitle(), QStringLiteral("Vantrel Paxmere"));
+        // Once a display name is set, the platform appends it to every window's title.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    }
+
+    // The progress window closed by its close box while the worker still runs: "Start
+    // Search" and F3 wait until the worker has delivered what it found, then work again.
+    void stoppedSearchStillFinishing_data()
+    {
+        QTest::addColumn<bool>("WhileComparing");
+        QTest::newRow("closed while listing") << false;
+        QTest::newRow("closed while comparing") << true;
+    }
+    void stoppedSearchStillFinishing()
+    {
+        QFETCH(bool, WhileComparing);
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W);
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        QPushButton *Start = W.Form.SearchPage()->StartSearchButton();
+        const QMetaObject::Connection Pausing = PauseAtStep(W, WhileComparing);
+        int Ticks = 0;
+        bool Again = false; // the second search runs to its end
+        WhileOpen(Progress, [&] {
+            ++Ticks;
+            if (!Again && Ticks == 3)
+                Progress->close();
+            else if (Again && Ended(Progress, Ticks))
+                Progress->ButtonContinue->click();
+        });
+        QTest::mouseClick(Start, Qt::LeftButton);
+        // The worker is held until this thread takes its finish notice.
+        QVERIFY(W.Form.Searching());
+        QVERIFY(!Start->isEnabled());
+        QVERIFY(!W.Form.findChild<QAction *>(QStringLiteral("N12"))->isEnabled());
+        QTest::mouseClick(Start, Qt::LeftButton);
+        QTest::keyClick(W.Form.SearchPage()->ScanTree(), Qt::Key_F3);
+        QVERIFY(!Progress->isVisible());
+        QVERIFY(W.Form.Searching());
+        QTRY_VERIFY(!W.Form.Searching());
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QVERIFY(Start->isEnabled());
+        QCOMPARE(W.Form.windowTitle(), QStringLiteral("Vantrel Paxmere"));
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
+        // And a new search runs.
+        disconnect(Pausing);
+        Ticks = 0;
+        Again = true;
+        QTest::mouseClick(Start, Qt::LeftButton);
+        QTRY_VERIFY(!W.Form.Searching());
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QCOMPARE(W.Form.Results().GroupCount(), 3);
+    }
+
     // A search's results with a hidden entry and a changed mark are saved, the program is
     // started again and the session loaded: the same groups, order and marks, less a file
     // deleted in between, which the notice counts as missing.
@@ -276,12 +446,7 @@ private slots:
         W.Form.SetDialogs(&Dialogs);
         ShowAndTickFixture(W);
         TScanProgressForm *Progress = W.Form.ScanProgress();
-        // Paused the moment the chosen step begins, as if the user clicked Pause then.
-        auto Pause = [Progress] { Progress->ButtonPause->click(); };
-        if (WhileComparing)
-            connect(&W.Form, &TPaxmereForm::SearchComparing, Progress, Pause, Qt::DirectConnection);
-        else
-            connect(&W.Form, &TPaxmereForm::SearchStarting, Progress, Pause, Qt::DirectConnection);
+        PauseAtStep(W, WhileComparing);
         constexpr int HoldTicks = 60; // about 1.2 s
         int Ticks = 0;
         int FilesAtPause = -1, ReadAtPause = -1;
@@ -311,9 +476,7 @@ private slots:
                 Progress->ButtonContinue->click();
             }
         });
-        W.Form.SearchPage()->StartSearchButton()->click();
-        QTRY_VERIFY(!W.Form.Searching());
-        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        RunSearch(W);
 
         QVERIFY(HeldStill);
         QVERIFY(!ContinueWhilePaused);

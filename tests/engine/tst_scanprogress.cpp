@@ -2,6 +2,7 @@
 #include "srTypes.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -30,6 +31,8 @@ private slots:
     void continueResult_data();
     void continueResult();
     void closeBoxIsCancel();
+    void escapeKeepsTheWindow_data();
+    void escapeKeepsTheWindow();
     void pauseThenStopClearsPause();
     void updateViewThrottled();
     void states_data();
@@ -47,6 +50,7 @@ private:
 
     std::unique_ptr<TScanProgressForm> FForm;
     int64_t FNow = 0;
+    QString FAppTitle; // the application's title, as the window last showed it
 };
 
 static constexpr int64_t StartTicks = 1'000'000;
@@ -69,6 +73,8 @@ void ScanProgressTest::init()
     SetCounters(0, 0, 0);
     FForm = std::make_unique<TScanProgressForm>();
     FForm->Now = [this] { return FNow; };
+    FAppTitle.clear();
+    FForm->ShowApplicationTitle = [this](const QString &Title) { FAppTitle = Title; };
     FForm->DefaultAppTitle = QStringLiteral("Vantrel Paxmere");
     FForm->ResetView();
     FForm->show();
@@ -130,6 +136,9 @@ void ScanProgressTest::SaveLook(const QString &Name)
 void ScanProgressTest::listingLook()
 {
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Vantrel Paxmere"));
+    QCOMPARE(FAppTitle, QStringLiteral("Vantrel Paxmere"));
+    // Once a display name is set, the platform appends it to every window's title.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(FForm->LabelStatus->text(), QStringLiteral("Building file list..."));
     {
         std::lock_guard Lock(ScanStatusLock);
@@ -138,7 +147,7 @@ void ScanProgressTest::listingLook()
     SetCounters(250, 1'000'000, 0);
     Tick();
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Scanning..."));
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Scanning..."));
+    QCOMPARE(FAppTitle, QStringLiteral("Scanning..."));
     QCOMPARE(FForm->LabelPercent->text(), QString());
     QVERIFY(FForm->BarMarquee());
     QCOMPARE(FForm->Progressbar1->maximum(), 0); // a moving bar without position
@@ -181,7 +190,7 @@ void ScanProgressTest::progressTexts()
     }
     Tick();
     QCOMPARE(FForm->windowTitle(), Caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), Caption);
+    QCOMPARE(FAppTitle, Caption);
     QCOMPARE(FForm->LabelPercent->text(), Percent);
     QCOMPARE(FForm->BarMarquee(), Marquee);
     QCOMPARE(FForm->BarPosition(), FilesRead * 100 / Files);
@@ -287,6 +296,46 @@ void ScanProgressTest::closeBoxIsCancel()
     FForm->close();
     QVERIFY(!FForm->isVisible());
     QCOMPARE(FForm->result(), int(QDialog::Rejected));
+}
+
+// Escape neither closes the window nor stops the search, in any state; Continue and the close
+// box still close it.
+void ScanProgressTest::escapeKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("Steps");
+    QTest::addColumn<bool>("Cancelled");
+    QTest::newRow("listing") << QString() << false;
+    QTest::newRow("comparing") << QStringLiteral("2u") << false;
+    QTest::newRow("paused") << QStringLiteral("2p") << false;
+    QTest::newRow("stopped") << QStringLiteral("2s") << true;
+    QTest::newRow("stopped and ended") << QStringLiteral("2sf") << true;
+    QTest::newRow("finished") << QStringLiteral("2f") << false;
+}
+
+void ScanProgressTest::escapeKeepsTheWindow()
+{
+    QFETCH(QString, Steps);
+    QFETCH(bool, Cancelled);
+    Run(Steps);
+    const bool Paused = ScanStatus.Pause;
+    int Result = -1;
+    connect(FForm.get(), &QDialog::finished, this, [&Result](int R) { Result = R; });
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    for (QWidget *Target : {static_cast<QWidget *>(FForm.get()), QApplication::focusWidget()}) {
+        if (!Target)
+            continue;
+        QTest::keyClick(Target, Qt::Key_Escape);
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(Result, -1);
+        QCOMPARE(bool(ScanStatus.CancelProcess), Cancelled);
+        QCOMPARE(bool(ScanStatus.Pause), Paused);
+    }
+    if (FForm->ButtonContinue->isEnabled())
+        QTest::mouseClick(FForm->ButtonContinue, Qt::LeftButton);
+    else
+        FForm->close();
+    QVERIFY(!FForm->isVisible());
+    QCOMPARE(Result, FForm->ButtonContinue->isEnabled() ? FForm->ContinueResult() : int(QDialog::Rejected));
 }
 
 void ScanProgressTest::pauseThenStopClearsPause()
@@ -438,7 +487,7 @@ void ScanProgressTest::states()
     QCOMPARE(FForm->LabelStatus->text(), Status);
     QCOMPARE(FForm->StatusBarPanel->text(), StatusBar);
     QCOMPARE(FForm->windowTitle(), Caption);
-    QCOMPARE(QGuiApplication::applicationDisplayName(), Caption);
+    QCOMPARE(FAppTitle, Caption);
     QCOMPARE(int(FForm->BarState()), BarState);
     QCOMPARE(FForm->ButtonContinue->isEnabled(), Continue);
     if (BarState == TScanProgressForm::bsError || Steps.endsWith(QLatin1Char('f'))) {

@@ -1,12 +1,9 @@
+#include "PrivateBus.h"
 #include "plTaskbarProgress.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QScopeGuard>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <tuple>
@@ -14,17 +11,6 @@
 namespace {
 
 using TShown = std::tuple<double, bool, bool>; // progress, visible, urgent
-
-// Collects the dock signals seen on a bus.
-class TSignalLog : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QDBusMessage> Messages;
-
-public slots:
-    void Received(const QDBusMessage &Message) { Messages.append(Message); }
-};
 
 TShown ShownBy(const QDBusMessage &Message)
 {
@@ -102,34 +88,14 @@ void TaskbarProgressTest::updateSignal()
 
 void TaskbarProgressTest::progressReachesListenerOnBus()
 {
-    const QString Daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (Daemon.isEmpty())
-        QSKIP("dbus-daemon is not installed");
-    QProcess Bus;
-    Bus.start(Daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY(Bus.waitForStarted());
-    const auto StopBus = qScopeGuard([&Bus] {
-        QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("sender"));
-        Bus.terminate();
-        Bus.waitForFinished(10000);
-    });
-    QVERIFY(Bus.waitForReadyRead(10000));
-    const QString Address = QString::fromUtf8(Bus.readLine()).trimmed();
-    QVERIFY(!Address.isEmpty());
-
-    TSignalLog Log;
+    TPrivateBus Bus;
+    if (!Bus.Start()) {
+        if (Bus.DaemonMissing())
+            QSKIP("dbus-daemon is not installed");
+        QFAIL(qPrintable(Bus.Error()));
+    }
     {
-        QDBusConnection Listener = QDBusConnection::connectToBus(Address, QStringLiteral("listener"));
-        QDBusConnection Sender = QDBusConnection::connectToBus(Address, QStringLiteral("sender"));
-        QVERIFY(Listener.isConnected());
-        QVERIFY(Sender.isConnected());
-        QVERIFY(Listener.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                 QStringLiteral("Update"), &Log, SLOT(Received(QDBusMessage))));
-        // The bus handles a connection's messages in order: once this call returns, the
-        // listener's match rule is in place.
-        QVERIFY(Listener.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
-
+        const QDBusConnection Sender = Bus.Sender();
         QVERIFY(InitTaskbarProgressOn(Sender));
         QVERIFY(TaskbarProgressAvailable());
         SetTaskbarProgressState(tpsNormal);
@@ -150,11 +116,11 @@ void TaskbarProgressTest::progressReachesListenerOnBus()
             {0.0, true, false},  {0.37, true, false}, {0.37, true, true}, {0.0, true, true},
             {0.0, false, false}, {0.5, true, false},  {0.5, false, false}, {0.0, true, true},
         };
-        QTRY_COMPARE(Log.Messages.size(), Expected.size());
+        QTRY_COMPARE(Bus.Messages.size(), Expected.size());
         for (qsizetype i = 0; i < Expected.size(); ++i) {
-            QCOMPARE(Log.Messages.at(i).arguments().value(0).toString(),
+            QCOMPARE(Bus.Messages.at(i).arguments().value(0).toString(),
                      QStringLiteral("application://paxmere.desktop"));
-            QCOMPARE(ShownBy(Log.Messages.at(i)), Expected.at(i));
+            QCOMPARE(ShownBy(Bus.Messages.at(i)), Expected.at(i));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
+#include <optional>
 #include <QtTest>
 
 class TestResultsItemModel : public QObject
@@ -19,6 +20,8 @@ private slots:
     void cellsAndRoles();
     void userCheckGoesThroughTheGuard_data();
     void userCheckGoesThroughTheGuard();
+    void sortKeepsPersistentIndexes_data();
+    void sortKeepsPersistentIndexes();
 };
 
 void TestResultsItemModel::initTestCase()
@@ -73,6 +76,60 @@ void TestResultsItemModel::cellsAndRoles()
     QCOMPARE(items.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Date modified"));
     QVERIFY(items.setData(group, true, TResultsItemModel::ExpandedRole));
     QVERIFY(model.Group(0)->Expanded);
+}
+
+// A sort run as a rearrangement is a layout change: every persistent index (a view's current
+// row, selection, expanded groups) follows its node; no reset. Inside a bulk update of the
+// model the reset at its end stands for it.
+void TestResultsItemModel::sortKeepsPersistentIndexes_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("bulk");
+    QTest::newRow("name ascending") << int(rcName) << int(sdAscending) << false;
+    QTest::newRow("size descending") << int(rcSize) << int(sdDescending) << false;
+    QTest::newRow("path, nothing moves") << int(rcPath) << int(sdAscending) << false;
+    QTest::newRow("inside a bulk update") << int(rcName) << int(sdAscending) << true;
+}
+
+void TestResultsItemModel::sortKeepsPersistentIndexes()
+{
+    QFETCH(int, column);
+    QFETCH(int, direction);
+    QFETCH(bool, bulk);
+    TResultsModel model;
+    TResultsItemModel items(model);
+    QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    FillResults(model, QStringLiteral("100:c,a,b|300:z,y|200:q,p"), false);
+    QList<QPersistentModelIndex> kept;
+    QList<TResultNode *> nodes;
+    for (int g = 0; g < items.rowCount(); ++g) {
+        const QModelIndex group = items.index(g, 0);
+        kept << group;
+        for (int f = 0; f < items.rowCount(group); ++f)
+            kept << items.index(f, rcPath, group);
+    }
+    for (const QPersistentModelIndex &index : kept)
+        nodes << TResultsItemModel::NodeOf(index);
+    QSignalSpy resets(&items, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(&items, &QAbstractItemModel::layoutChanged);
+    {
+        std::optional<TResultsUpdate> update;
+        if (bulk)
+            update.emplace(model);
+        items.Rearrange([&] { SortResults(model, column, TSortDirection(direction)); });
+    }
+    QCOMPARE(resets.count(), bulk ? 1 : 0);
+    QCOMPARE(layouts.count(), bulk ? 0 : 1);
+    if (bulk)
+        return; // a reset lets every persistent index go
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        QVERIFY(kept[i].isValid());
+        QCOMPARE(TResultsItemModel::NodeOf(kept[i]), nodes[i]);
+        QCOMPARE(kept[i].row(), model.RowOf(nodes[i]));
+        QCOMPARE(kept[i].column(), nodes[i]->Parent ? int(rcPath) : 0);
+    }
+    QVERIFY(!QTest::currentTestFailed());
 }
 
 void TestResultsItemModel::userCheckGoesThroughTheGuard_data()

@@ -1,0 +1,151 @@
+#include "wSearchControl.h"
+
+#include "clCheckMarks.h"
+#include "clDialogs.h"
+#include "clResultsModel.h"
+#include "clScanArea.h"
+#include "clScanThread.h"
+#include "clSortResults.h"
+#include "fScanProgress.h"
+#include "plTaskbarProgress.h"
+#include "utsCommonFuncs.h"
+#include "utsMessages.h"
+#include "wSearchPage.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+
+TSearchControl::TSearchControl(TResultsModel &Results, TResultsSortState &Sort, TScanAreaModel &ScanArea,
+                               TSearchPage &Page, TScanProgressForm &Progress, THooks Hooks, QObject *Parent)
+    : QObject(Parent), FResults(Results), FSort(Sort), FScanArea(ScanArea), FPage(Page), FScanProgress(Progress),
+      FHooks(std::move(Hooks))
+{
+    FUpdateScanTimer = new QTimer(this);
+    FUpdateScanTimer->setInterval(25);
+    connect(FUpdateScanTimer, &QTimer::timeout, this, &TSearchControl::UpdateScanTimerTimer);
+    FScanProgress.ShowApplicationTitle = FHooks.ApplicationTitle;
+}
+
+void TSearchControl::StartSearch()
+{
+    TDialogs *Dialogs = FHooks.Dialogs();
+    if (ScanStatus.Status == psScanning || !FHooks.CommandsFree() || !Dialogs)
+        return;
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound = 0;
+    }
+    ScanStatus.CancelProcess = false;
+    ResetSearchState();
+    auto *Worker = new TScanThread;
+    FScanThread = Worker;
+    Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
+    Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
+    const bool AreaEmpty = !CollectScanRoots(FScanArea, Worker->Roots, *Dialogs);
+    Worker->Masks = FPage.BuildMaskList();
+    Worker->MinSize = FPage.MinSize();
+    Worker->MaxSize = FPage.MaxSize();
+    Worker->ExcludedDirs = FPage.BuildActiveExclusions();
+    ScanStatus.Status = psScanning;
+    FUpdateScanTimer->start();
+    emit SearchStarting();
+    Worker->Start();
+    emit SearchingChanged();
+    const QString Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
+    FScanProgress.DefaultAppTitle = Title;
+    const int Result = AreaEmpty ? QDialog::Rejected : FScanProgress.exec();
+    // The progress window titles the application while it is open; after it the application
+    // has its own title again, whichever way the window was left.
+    FHooks.ApplicationTitle(Title);
+    // ResetView showed the progress on the dock also when the window never opened.
+    if (AreaEmpty)
+        SetTaskbarProgressState(tpsNoProgress);
+    FHooks.Left(Result == QDialog::Accepted);
+    // Stops a worker still running, for instance after the window was closed early.
+    ScanStatus.CancelProcess = true;
+    ScanStatus.Pause = false;
+}
+
+void TSearchControl::ResetSearchState()
+{
+    FPage.BuildActiveExclusions();
+    FScanProgress.ResetView();
+    ScanStatus.Pause = false;
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound = 0;
+        ScanStatus.Files = 0;
+        ScanStatus.FilesRead = 0;
+        ScanStatus.DuplicateSize = 0;
+        ScanStatus.AllFilesSize = 0;
+    }
+    ScanStatus.Pause_Time = 0;
+    ScanStatus.NextUpdate = 0;
+    ScanStatus.NextAPM = 0;
+    ScanStatus.Start_Time = GetTickCount64();
+    TResultsUpdate Update(FResults);
+    FResults.Clear();
+}
+
+void TSearchControl::SearchStepChanged(TScanThread *Worker)
+{
+    if (Worker->Step() == 3) {
+        FScanProgress.EnterStep2();
+        emit SearchComparing();
+    }
+}
+
+void TSearchControl::SearchFinished(TScanThread *Worker)
+{
+    {
+        // Many thousand entries take a while: the progress window paints between the steps
+        // (the results view reads nothing while the update lasts).
+        TResultsUpdate Update(FResults);
+        BuildResultTree(Worker);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        FSort.Sort(FResults, rcSize, sdDescending);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ExpandAll(FResults);
+    }
+    ScanStatus.Status = psIdle;
+    FUpdateScanTimer->stop();
+    FScanThread = nullptr; // it releases itself once this returns
+    emit SearchingChanged();
+    FScanProgress.Finish();
+    FHooks.ResultsReady();
+}
+
+void TSearchControl::BuildResultTree(TScanThread *Worker)
+{
+    ScanStatus.Groups = 0;
+    // The copies by group number, each group in list order; every other record goes.
+    std::vector<std::vector<TFileData *>> Groups;
+    TIDSortedList &Found = Worker->FoundFiles;
+    for (int32_t i = 0; i < Found.Count(); ++i) {
+        TFileData *Record = Found.GetItem(i);
+        if (!Record)
+            continue;
+        if (Record->gID < 0 || Record->kind != fkDuplicate) {
+            delete Record;
+            continue;
+        }
+        if (size_t(Record->gID) >= Groups.size())
+            Groups.resize(size_t(Record->gID) + 1);
+        Groups[size_t(Record->gID)].push_back(Record);
+    }
+    Found.Clear();
+    for (const std::vector<TFileData *> &Members : Groups) {
+        if (Members.empty())
+            continue;
+        TResultNode *Group = FResults.AddGroup(Members.front()->Size);
+        for (TFileData *Record : Members)
+            FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
+    }
+}
+
+void TSearchControl::UpdateScanTimerTimer()
+{
+    if (ScanStatus.Status == psScanning)
+        FScanProgress.UpdateView();
+}
