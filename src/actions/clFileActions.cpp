@@ -241,7 +241,6 @@ void TFileActions::StartRecycle()
     if (FRecycleList.isEmpty() || ScanStatus.CancelProcess) {
         FRecycleList.clear();
         FRecycleTargets.clear();
-        FRecycleNodes.clear();
         Progress().HideProgressWindow();
         ScanStatus.Status = psIdle;
         return;
@@ -267,7 +266,6 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
     // a copy of it proven to stay. The trash worker checks its files itself.
     std::vector<TRemovalTarget> Plan = PlanRemoval(FTargetNodes, FOptions.ProtectLast);
     TLeftFiles Left;
-    FRecycleNodes.clear();
     for (int i = 0; i < Count; ++i) {
         if (ScanStatus.CancelProcess)
             break;
@@ -278,7 +276,6 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
         if (Recycle) {
             FRecycleList << Target.Path + QChar(0);
             FRecycleTargets.push_back(std::move(Target));
-            FRecycleNodes.push_back(Node);
         } else {
             TRemovalCheck Check = CheckBeforeRemoval(Target, [this] { return BetweenBlocks(); });
             if (Check.Ok() && !DeleteFileForced(Target.Path, &Check.Error))
@@ -360,7 +357,6 @@ void TFileActions::RecycleFinished()
     Progress().HideProgressWindow();
     Summary();
     FTargetNodes.clear();
-    FRecycleNodes.clear();
     AfterFileAction();
     SetBusy(FRunning, false);
     TellLeftFiles(QStringLiteral("Recycling Files"), Left);

@@ -130,7 +130,6 @@ private:
     PNodeArray FTargetNodes;
     QStringList FRecycleList;
     std::vector<TRemovalTarget> FRecycleTargets;
-    PNodeArray FRecycleNodes; // the entry of each file handed to the worker
     QPointer<TRecycleThread> FRecycleThread;
     bool FRecycling = false;
     bool FRunning = false;

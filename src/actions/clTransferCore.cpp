@@ -88,11 +88,6 @@ TFileIdentity IdentityOf(const TFileData &Record)
     return Id;
 }
 
-bool StillListed(const TFileData &Record)
-{
-    return MatchesIdentity(StatPath(QFile::encodeName(Record.FullPath()).constData()), IdentityOf(Record));
-}
-
 bool PathTaken(const QString &Path)
 {
     struct stat Info {};

@@ -28,11 +28,6 @@ struct TTransferOutcome
 // The identity a record was listed or loaded with.
 TFileIdentity IdentityOf(const TFileData &Record);
 
-// Whether the file at Record's path is still the one that was listed: a regular file of the
-// listed size, device, inode and modification time. A file that changed may no longer be a
-// copy.
-bool StillListed(const TFileData &Record);
-
 // Whether anything (a dangling link included) has this path.
 bool PathTaken(const QString &Path);
 
