@@ -76,7 +76,8 @@ struct TFixture
     }
 };
 
-// A session file: one group of the given paths, each with Size and the check mark given.
+// A session file: one group of the given paths, each with Size, its time and the check mark
+// given.
 QByteArray SessionOf(const QList<QPair<QString, bool>> &Files, qint64 Size)
 {
     QByteArray Bytes;
@@ -95,6 +96,7 @@ QByteArray SessionOf(const QList<QPair<QString, bool>> &Files, qint64 Size)
         Record.Path = QFile::encodeName(File.first);
         Record.Kind = fkDuplicate;
         Record.Size = Size;
+        Record.Age = PackDosDateTime(std::time_t(QFileInfo(File.first).lastModified().toSecsSinceEpoch()));
         Record.Checked = File.second ? 1 : 0;
         Add(Record);
     }
