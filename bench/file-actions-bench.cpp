@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -126,6 +127,9 @@ int main(int argc, char *argv[])
 
     TResultsModel Results;
     const qint64 Bytes = Fill(Results, Work.path() + QStringLiteral("/files"), Count, Mixed);
+    // A user's files were on disk long before they are deleted: the corpus is written out
+    // first, so that its write-back is not timed as the command's.
+    ::sync();
     TResultsItemModel Items(Results);
     TResultsView View;
     View.setModel(&Items);

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +42,25 @@ const char *const DeleteNote[] = {
 };
 
 bool IsDirectory(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
+
+// Runs Work on a thread of its own while this thread keeps serving its events every 30 ms, so
+// that the windows keep painting while a file system is slow to answer (one removal of a
+// large file can take a tenth of a second, a copy far longer). Work must not touch the
+// results or any window.
+template <typename TWork>
+auto WhilePumping(TWork Work) -> decltype(Work())
+{
+    using TResult = decltype(Work());
+    std::packaged_task<TResult()> Task(std::move(Work));
+    std::future<TResult> Done = Task.get_future();
+    std::thread Thread(std::move(Task));
+    while (Done.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    Thread.join();
+    return Done.get();
+}
+
+bool NotCancelled() { return !ScanStatus.CancelProcess; }
 
 void Cancel() { ScanStatus.CancelProcess = true; }
 
@@ -277,9 +299,12 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
             FRecycleList << Target.Path + QChar(0);
             FRecycleTargets.push_back(std::move(Target));
         } else {
-            TRemovalCheck Check = CheckBeforeRemoval(Target, [this] { return BetweenBlocks(); });
-            if (Check.Ok() && !DeleteFileForced(Target.Path, &Check.Error))
-                Check.Reason = TLeftReason::Failed;
+            const TRemovalCheck Check = WhilePumping([&Target] {
+                TRemovalCheck Result = CheckBeforeRemoval(Target, &NotCancelled);
+                if (Result.Ok() && !DeleteFileForced(Target.Path, &Result.Error))
+                    Result.Reason = TLeftReason::Failed;
+                return Result;
+            });
             if (Check.Ok())
                 FResults.RemoveFile(Node);
             else
@@ -439,17 +464,21 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
             TResultNode *Node = FTargetNodes[size_t(i)];
             if (Node->Checked && Node->Data) {
                 const TRemovalTarget &Target = Plan[size_t(i)];
-                TRemovalCheck Check;
-                if (Move)
-                    Check = CheckBeforeRemoval(Target, [this] { return BetweenBlocks(); });
-                if (Check.Ok()) {
-                    const TTransferOutcome Outcome = TransferOne(*Node->Data, Destination, FOptions.KeepFilePath,
+                const TRemovalCheck Check = WhilePumping([&Target, Move, Record = *Node->Data, &Destination,
+                                                          KeepPath = FOptions.KeepFilePath] {
+                    TRemovalCheck Result;
+                    if (Move)
+                        Result = CheckBeforeRemoval(Target, &NotCancelled);
+                    if (!Result.Ok())
+                        return Result;
+                    const TTransferOutcome Outcome = TransferOne(Record, Destination, KeepPath,
                                                                  Move ? TTransferMode::Move : TTransferMode::Copy);
                     if (Outcome.Result == TTransferResult::Changed)
-                        Check.Reason = TLeftReason::Changed;
+                        Result.Reason = TLeftReason::Changed;
                     else if (Outcome.Result == TTransferResult::Failed)
-                        Check = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error};
-                }
+                        Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error};
+                    return Result;
+                });
                 if (!Check.Ok())
                     Left.Add(Target.Path, Check, Action);
                 else if (Move)
@@ -524,11 +553,6 @@ void TFileActions::TellLeftFiles(const QString &Title, const TLeftFiles &Left)
     FDialogs->ShowNotice(Request);
 }
 
-bool TFileActions::BetweenBlocks()
-{
-    PumpMessages();
-    return !ScanStatus.CancelProcess;
-}
 
 void TFileActions::PumpMessages()
 {

@@ -117,8 +117,6 @@ private:
     // The one notice after a delete or trashing that left files, when it did.
     void TellLeftFiles(const QString &Title, const TLeftFiles &Left);
     void PumpMessages();
-    // Between the blocks of a comparison: keeps the window alive; false once cancelled.
-    bool BetweenBlocks();
     void ShowProgress(int Maximum);
     void Summary();
 
