@@ -391,17 +391,18 @@ bool TFileActions::StopWorker(int TimeoutMs)
 {
     FStopping = true;
     ScanStatus.CancelProcess = true;
+    // The program is going away: the worker's completion must not run any more.
+    if (FRecycleThread)
+        FRecycleThread->Detach();
     QDeadlineTimer Deadline(TimeoutMs);
-    // Waits on the thread itself, a slice at a time; between slices this thread serves the
-    // worker's completion, should it be waiting for it.
+    // Waits on the thread itself, a slice at a time; between slices this thread answers a
+    // completion call the worker may have sent just before (it returns at once).
     while (FRecycleThread && !FRecycleThread->wait(QDeadlineTimer(qMin<qint64>(50, Deadline.remainingTime())))) {
         if (Deadline.hasExpired())
             break;
         QCoreApplication::processEvents();
     }
     const bool Ended = !FRecycleThread || FRecycleThread->isFinished();
-    if (FRecycleThread)
-        FRecycleThread->Detach();
     if (FRecycling)
         SetBusy(FRunning, false);
     return Ended;

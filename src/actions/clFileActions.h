@@ -84,10 +84,10 @@ public:
     std::function<bool()> Blocked;
     const PNodeArray &TargetNodes() const { return FTargetNodes; }
 
-    // Quitting: a running trash worker is cancelled and waited for at most Timeout ms, with
-    // the events of this thread served meanwhile; its completion no longer runs afterwards.
-    // False when it was still working at the deadline (it is then left to end with the
-    // process). No notice is shown from then on.
+    // Quitting: a running trash worker is cancelled and waited for at most Timeout ms; its
+    // completion no longer runs (the results are going away). False when it was still
+    // working at the deadline (it is then left to end with the process). No command starts
+    // and no notice is shown from then on.
     bool StopWorker(int TimeoutMs);
     // How the trash worker moves one file; the desktop trash unless set.
     TTrashFunction TrashFile;

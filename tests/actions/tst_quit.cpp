@@ -77,6 +77,7 @@ int QuitWhileTrashing(int argc, char *argv[], bool Stuck)
     Quit.start();
     // What the main window does when it closes.
     const bool Ended = Actions.StopWorker(1500);
+    const qint64 Ms = Quit.elapsed();
     int Listed = 0, There = 0;
     for (int i = 0; i < Count; ++i) {
         const QString Rel = QStringLiteral("g/f%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -84,7 +85,7 @@ int QuitWhileTrashing(int argc, char *argv[], bool Stuck)
         Listed += FindResult(Model, Tree.Root(), Rel) != nullptr;
     }
     const int Trashed = QDir(Home.path() + QStringLiteral("/data/Trash/files")).entryList(QDir::Files).size();
-    std::printf("quit %lld ended %d there %d trashed %d listed %d count %d\n", Quit.elapsed(), int(Ended),
+    std::printf("quit %lld ended %d there %d trashed %d listed %d count %d\n", Ms, int(Ended),
                 There, Trashed, Listed, Count);
     std::fflush(stdout);
     return 0;
