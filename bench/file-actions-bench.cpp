@@ -1,10 +1,12 @@
 // Times one file action on many checked files, offscreen, with the results view and the
 // progress window on screen: "trash", "delete" (for good) or "move". Builds COUNT groups of
-// two small files in a temporary folder (the second file of each checked), runs the command
+// two files in a temporary folder (the second file of each checked), runs the command
 // without confirmation, and reports the time, the paints of the progress window and the
-// longest pause of the event loop.
+// longest pause of the event loop. The files are small, or with --mixed of mixed sizes from
+// 4 KiB to 4 MiB (most of them small). With --no-proof protect-last is off, so no copy is
+// proven to stay before a file goes (the cost of that proof is the difference).
 //
-//   file-actions-bench trash|delete|move [COUNT] [FOLDER]
+//   file-actions-bench trash|delete|move [COUNT] [FOLDER] [--mixed] [--no-proof]
 
 #include "PaintClock.h"
 #include "clDialogs.h"
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,14 +42,33 @@ public:
     std::optional<QString> SelectDirectory(const QString &) override { return Folder; }
 };
 
-void Fill(TResultsModel &Model, const QString &Root, int Count)
+// The size of group g's files with --mixed: 70 % of 4 to 64 KiB, 25 % up to 512 KiB, 4 % up
+// to 2 MiB, 1 % up to 4 MiB.
+qsizetype MixedSize(int g)
+{
+    const int Share = g % 100;
+    const qsizetype KiB = 1024, Step = (g * 7919) % 1000;
+    if (Share < 70)
+        return 4 * KiB + Step * 60 * KiB / 1000;
+    if (Share < 95)
+        return 64 * KiB + Step * 448 * KiB / 1000;
+    if (Share < 99)
+        return 512 * KiB + Step * 1536 * KiB / 1000;
+    return 2048 * KiB + Step * 2048 * KiB / 1000;
+}
+
+// Returns the bytes written.
+qint64 Fill(TResultsModel &Model, const QString &Root, int Count, bool Mixed)
 {
     TResultsUpdate Update(Model);
+    qint64 Bytes = 0;
     for (int g = 0; g < Count; ++g) {
         const QString Dir = Root + QStringLiteral("/d") + QString::number(g / 1000) + u'/';
         if (g % 1000 == 0)
             QDir().mkpath(Dir);
-        const QByteArray Content = QByteArray::number(g).rightJustified(64, '0');
+        QByteArray Content = QByteArray::number(g).rightJustified(64, '0');
+        if (Mixed)
+            Content = Content.leftJustified(MixedSize(g), char('a' + g % 26));
         TResultNode *Group = Model.AddGroup(Content.size());
         for (int f = 0; f < 2; ++f) {
             const QString Name = QStringLiteral("file ") + QString::number(g) + u'_' + QString::number(f) + QStringLiteral(".dat");
@@ -55,6 +78,7 @@ void Fill(TResultsModel &Model, const QString &Root, int Count)
                 std::exit(1);
             }
             File.close();
+            Bytes += Content.size();
             const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
             auto Record = std::make_unique<TFileData>();
             Record->kind = fkDuplicate;
@@ -62,9 +86,13 @@ void Fill(TResultsModel &Model, const QString &Root, int Count)
             Record->Dir = Dir;
             Record->Size = Info.Size;
             Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+            Record->Device = Info.Device;
+            Record->Inode = Info.Inode;
+            Record->MTimeNs = Info.MTimeNs;
             Model.AddFile(Group, std::move(Record), f == 1, true);
         }
     }
+    return Bytes;
 }
 
 } // namespace
@@ -76,6 +104,17 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QByteArray Mode = argv[1];
+    bool Mixed = false, Proof = true;
+    std::vector<char *> Args(argv, argv + argc);
+    Args.erase(std::remove_if(Args.begin() + 1, Args.end(),
+                              [&](char *Arg) {
+                                  Mixed = Mixed || std::strcmp(Arg, "--mixed") == 0;
+                                  Proof = Proof && std::strcmp(Arg, "--no-proof") != 0;
+                                  return std::strncmp(Arg, "--", 2) == 0;
+                              }),
+               Args.end());
+    argc = int(Args.size());
+    argv = Args.data();
     const int Count = argc > 2 ? std::atoi(argv[2]) : 10000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -87,7 +126,10 @@ int main(int argc, char *argv[])
     QApplication App(argc, argv);
 
     TResultsModel Results;
-    Fill(Results, Work.path() + QStringLiteral("/files"), Count);
+    const qint64 Bytes = Fill(Results, Work.path() + QStringLiteral("/files"), Count, Mixed);
+    // A user's files were on disk long before they are deleted: the corpus is written out
+    // first, so that its write-back is not timed as the command's.
+    ::sync();
     TResultsItemModel Items(Results);
     TResultsView View;
     View.setModel(&Items);
@@ -103,9 +145,10 @@ int main(int argc, char *argv[])
     TFileActions Actions(Results, Dirs);
     Actions.SetDialogs(&Dialogs);
     Actions.SetProgressWindow(&Progress);
-    Actions.ReadOptions = [&Mode] {
+    Actions.ReadOptions = [&Mode, Proof] {
         TFileActionOptions Options;
         Options.ConfirmDeletion = false;
+        Options.ProtectLast = Proof;
         Options.DeleteMode = Mode == "delete" ? dmPermanent : dmRecycle;
         return Options;
     };
@@ -139,9 +182,9 @@ int main(int argc, char *argv[])
     }
     const qint64 Elapsed = Clock.elapsed();
 
-    std::printf("%-6s %6d checked files: %7.2f s, %d paints of the progress window, longest gap between paints %lld ms, "
-                "longest event-loop pause %lld ms, %d entries left\n",
-                Mode.constData(), Count, double(Elapsed) / 1000.0, Paints.Paints, Paints.LongestGap, LongestLoopGap,
-                ScanStatus.FilesFound);
+    std::printf("%-6s %6d checked files (%.0f MiB checked), %s: %7.2f s, %d paints of the progress window, longest gap "
+                "between paints %lld ms, longest event-loop pause %lld ms, %d entries left\n",
+                Mode.constData(), Count, double(Bytes) / 2 / 1048576, Proof ? "survivor proven" : "no proof",
+                double(Elapsed) / 1000.0, Paints.Paints, Paints.LongestGap, LongestLoopGap, ScanStatus.FilesFound);
     return ScanStatus.FilesFound == Count ? 0 : 1;
 }

@@ -3,16 +3,21 @@
 #include "clDialogs.h"
 #include "clHideEntries.h"
 #include "clProgress.h"
-#include "clRecycleThread.h"
+#include "clSurvivor.h"
 #include "clTransferCore.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsResultTexts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,24 +43,50 @@ const char *const DeleteNote[] = {
 
 bool IsDirectory(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
 
+// Runs Work on a thread of its own while this thread keeps serving its events every 30 ms, so
+// that the windows keep painting while a file system is slow to answer (one removal of a
+// large file can take a tenth of a second, a copy far longer). Work must not touch the
+// results or any window.
+template <typename TWork>
+auto WhilePumping(TWork Work) -> decltype(Work())
+{
+    using TResult = decltype(Work());
+    std::packaged_task<TResult()> Task(std::move(Work));
+    std::future<TResult> Done = Task.get_future();
+    std::thread Thread(std::move(Task));
+    while (Done.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    Thread.join();
+    return Done.get();
+}
+
+bool NotCancelled() { return !ScanStatus.CancelProcess; }
+
 void Cancel() { ScanStatus.CancelProcess = true; }
 
 } // namespace
 
-bool DeleteFileForced(const QString &Path)
+bool DeleteFileForced(const QString &Path, int *Error)
 {
     const QByteArray P = QFile::encodeName(Path);
     if (::unlink(P.constData()) == 0)
         return true;
+    const int First = errno;
+    auto Failed = [Error](int Code) {
+        if (Error)
+            *Error = Code;
+        return false;
+    };
     struct stat Info {};
     if (::lstat(P.constData(), &Info) != 0 || S_ISLNK(Info.st_mode) || (Info.st_mode & S_IWUSR))
-        return false;
+        return Failed(First);
     if (::chmod(P.constData(), Info.st_mode | S_IWUSR) != 0)
-        return false;
+        return Failed(First);
     if (::unlink(P.constData()) == 0)
         return true;
+    const int Second = errno;
     ::chmod(P.constData(), Info.st_mode & 07777);
-    return false;
+    return Failed(Second);
 }
 
 TFileActions::TFileActions(TResultsModel &Results, TDestinationDirs &Dirs, QObject *Parent)
@@ -84,7 +115,7 @@ void TFileActions::SetBusy(bool Running, bool Recycling)
 
 bool TFileActions::ReadDeleteMode()
 {
-    if (Busy() || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
+    if (Busy() || FStopping || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
     return true;
@@ -231,6 +262,7 @@ void TFileActions::StartRecycle()
     // Cancelled while the list was built: nothing goes to the trash.
     if (FRecycleList.isEmpty() || ScanStatus.CancelProcess) {
         FRecycleList.clear();
+        FRecycleTargets.clear();
         Progress().HideProgressWindow();
         ScanStatus.Status = psIdle;
         return;
@@ -239,31 +271,44 @@ void TFileActions::StartRecycle()
     FRecycleThread = Worker;
     Worker->SetOnDone([this](TRecycleThread *) { RecycleFinished(); });
     Worker->FileList = FRecycleList;
+    Worker->Targets = std::move(FRecycleTargets);
+    Worker->Trash = TrashFile;
     FRecycleList.clear();
+    FRecycleTargets.clear();
     SetBusy(FRunning, true);
     Worker->Start();
 }
 
-void TFileActions::ProcessDeleteTargets(bool Recycle)
+TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
 {
     const int Count = int(FTargetNodes.size());
     const QString TextName = Recycle ? QStringLiteral("CONST_Prepared_x_of_y_Files")
                                      : QStringLiteral("CONST_Deleted_x_of_y_Files");
+    // Each file is checked right before it goes: still the listed file and, with protect-last,
+    // a copy of it proven to stay. The trash worker checks its files itself.
+    std::vector<TRemovalTarget> Plan = PlanRemoval(FTargetNodes, FOptions.ProtectLast);
+    TLeftFiles Left;
     for (int i = 0; i < Count; ++i) {
         if (ScanStatus.CancelProcess)
             break;
         TResultNode *Node = FTargetNodes[size_t(i)];
-        if (!Node->Checked)
+        if (!Node->Checked || !Node->Data)
             continue;
-        // A file that changed since the search may no longer be a copy: it stays, as a
-        // file that could not be deleted does.
-        if (Node->Data && StillListed(*Node->Data)) {
-            const QString Path = Node->Data->FullPath();
-            if (Recycle) {
-                FRecycleList << Path + QChar(0);
-            } else if (DeleteFileForced(Path)) {
+        TRemovalTarget &Target = Plan[size_t(i)];
+        if (Recycle) {
+            FRecycleList << Target.Path + QChar(0);
+            FRecycleTargets.push_back(std::move(Target));
+        } else {
+            const TRemovalCheck Check = WhilePumping([&Target] {
+                TRemovalCheck Result = CheckBeforeRemoval(Target, &NotCancelled);
+                if (Result.Ok() && !DeleteFileForced(Target.Path, &Result.Error))
+                    Result.Reason = TLeftReason::Failed;
+                return Result;
+            });
+            if (Check.Ok())
                 FResults.RemoveFile(Node);
-            }
+            else
+                Left.Add(Target.Path, Check, TFileAction::Delete);
         }
         Progress().SetProgressPosition(i + 1);
         Progress().SetProgressMarquee(false);
@@ -274,25 +319,36 @@ void TFileActions::ProcessDeleteTargets(bool Recycle)
         PumpMessages();
     }
     QCoreApplication::processEvents();
+    return Left;
 }
 
 void TFileActions::DeletePermanently()
 {
     Progress().SetProgressTitle(QStringLiteral("Delete Files"),
                                QStringLiteral("Paxmere deletes your selected files - this may take a while."));
+    TLeftFiles Left;
     {
         TResultsUpdate Update(FResults);
-        ProcessDeleteTargets(false);
+        Left = ProcessDeleteTargets(false);
         DeleteEmptyGroups(FResults);
     }
     Progress().HideProgressWindow();
     Summary();
     ScanStatus.Status = psIdle;
     AfterFileAction();
+    TellLeftFiles(QStringLiteral("Delete Files"), Left);
 }
 
 void TFileActions::RecycleFinished()
 {
+    // What the worker could not trash, with its reasons; its own list, read while it waits.
+    TLeftFiles Left;
+    if (FRecycleThread) {
+        const std::vector<TRecycleOutcome> &Outcomes = FRecycleThread->Outcomes;
+        for (size_t i = 0; i < Outcomes.size() && i < size_t(FRecycleThread->FileList.size()); ++i)
+            if (!Outcomes[i].Trashed)
+                Left.Add(FRecycleThread->FileList.at(qsizetype(i)).chopped(1), Outcomes[i].Check, TFileAction::Trash);
+    }
     {
         TResultsUpdate Update(FResults);
         // The pass runs also after a cancel: an entry whose file went to the trash must not
@@ -328,6 +384,28 @@ void TFileActions::RecycleFinished()
     FTargetNodes.clear();
     AfterFileAction();
     SetBusy(FRunning, false);
+    TellLeftFiles(QStringLiteral("Recycling Files"), Left);
+}
+
+bool TFileActions::StopWorker(int TimeoutMs)
+{
+    FStopping = true;
+    ScanStatus.CancelProcess = true;
+    // The program is going away: the worker's completion must not run any more.
+    if (FRecycleThread)
+        FRecycleThread->Detach();
+    QDeadlineTimer Deadline(TimeoutMs);
+    // Waits on the thread itself, a slice at a time; between slices this thread answers a
+    // completion call the worker may have sent just before (it returns at once).
+    while (FRecycleThread && !FRecycleThread->wait(QDeadlineTimer(qMin<qint64>(50, Deadline.remainingTime())))) {
+        if (Deadline.hasExpired())
+            break;
+        QCoreApplication::processEvents();
+    }
+    const bool Ended = !FRecycleThread || FRecycleThread->isFinished();
+    if (FRecycling)
+        SetBusy(FRunning, false);
+    return Ended;
 }
 
 void TFileActions::CopyFilesToFolder()
@@ -374,6 +452,10 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
     ScanStatus.Status = psCopyMove;
     ScanStatus.CancelProcess = false;
     const QString TextName = Move ? QStringLiteral("CONST_Moving_x_of_y_Files") : QStringLiteral("CONST_Copying_x_of_y_Files");
+    const TFileAction Action = Move ? TFileAction::Move : TFileAction::Copy;
+    // A move removes the file from its place: with protect-last a copy must be proven to stay.
+    std::vector<TRemovalTarget> Plan = PlanRemoval(FTargetNodes, Move && FOptions.ProtectLast);
+    TLeftFiles Left;
     {
         // Moves take entries out; one update keeps the view from redrawing for each.
         TResultsUpdate Update(FResults);
@@ -382,9 +464,25 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
                 break;
             TResultNode *Node = FTargetNodes[size_t(i)];
             if (Node->Checked && Node->Data) {
-                const TTransferOutcome Outcome = TransferOne(*Node->Data, Destination, FOptions.KeepFilePath,
-                                                             Move ? TTransferMode::Move : TTransferMode::Copy);
-                if (Move && Outcome.Result == TTransferResult::Done)
+                const TRemovalTarget &Target = Plan[size_t(i)];
+                const TRemovalCheck Check = WhilePumping([&Target, Move, Record = *Node->Data, &Destination,
+                                                          KeepPath = FOptions.KeepFilePath] {
+                    TRemovalCheck Result;
+                    if (Move)
+                        Result = CheckBeforeRemoval(Target, &NotCancelled);
+                    if (!Result.Ok())
+                        return Result;
+                    const TTransferOutcome Outcome = TransferOne(Record, Destination, KeepPath,
+                                                                 Move ? TTransferMode::Move : TTransferMode::Copy);
+                    if (Outcome.Result == TTransferResult::Changed)
+                        Result.Reason = TLeftReason::Changed;
+                    else if (Outcome.Result == TTransferResult::Failed)
+                        Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error};
+                    return Result;
+                });
+                if (!Check.Ok())
+                    Left.Add(Target.Path, Check, Action);
+                else if (Move)
                     FResults.RemoveFile(Node);
             }
             Progress().SetProgressPosition(i + 1);
@@ -398,12 +496,14 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
     }
     Summary();
     Progress().HideProgressWindow();
-    FinishTransfer(Move, Destination);
+    FinishTransfer(Move, Destination, Left);
     ScanStatus.Status = psIdle;
 }
 
-void TFileActions::FinishTransfer(bool Move, const QString &Destination)
+void TFileActions::FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left)
 {
+    if (FStopping)
+        return;
     if (!Move)
         QCoreApplication::processEvents();
     TNoticeRequest Request;
@@ -419,6 +519,11 @@ void TFileActions::FinishTransfer(bool Move, const QString &Destination)
     Request.ExpandedText = QStringLiteral("File destination: ") + NewLine + Destination;
     Request.FooterText = QStringLiteral("Action completed");
     Request.FooterIcon = niInformation;
+    // What stayed is told in this same notice.
+    if (!Left.Empty()) {
+        Request.Content = Left.Headline() + NewLine + NewLine + Left.List();
+        Request.FooterIcon = niWarning;
+    }
     if (FDialogs->ShowNotice(Request) != nrOK && OpenFolder)
         OpenFolder(Destination);
 }
@@ -427,9 +532,28 @@ void TFileActions::AfterFileAction()
 {
     if (!FOptions.AutoHide)
         return;
-    TResultsUpdate Update(FResults);
-    PruneSmallGroups(FResults);
+    {
+        TResultsUpdate Update(FResults);
+        PruneSmallGroups(FResults);
+    }
+    // The pruned files leave the totals: the summary must say so.
+    Summary();
 }
+
+void TFileActions::TellLeftFiles(const QString &Title, const TLeftFiles &Left)
+{
+    if (Left.Empty() || FStopping)
+        return;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = Title;
+    Request.Instruction = Left.Headline();
+    Request.Content = Left.List();
+    Request.FooterText = QStringLiteral("These files were not touched.");
+    Request.FooterIcon = niWarning;
+    FDialogs->ShowNotice(Request);
+}
+
 
 void TFileActions::PumpMessages()
 {

@@ -4,6 +4,8 @@
 // or into the backup folder), copy and move to a folder. They ask through TDialogs, show
 // their progress through TProgressWindow and keep the results and their totals in step.
 
+#include "clLeftFiles.h"
+#include "clRecycleThread.h"
 #include "clResultsModel.h"
 
 #include <QObject>
@@ -14,7 +16,6 @@
 
 class TDialogs;
 class TProgressWindow;
-class TRecycleThread;
 
 enum TDeleteMode { dmRecycle, dmPermanent, dmBackup };
 
@@ -39,7 +40,8 @@ struct TFileActionOptions
 
 // Deletes a file for good. When that fails, gives the owner write permission (the read-only
 // mark of other systems) and tries once more; the permission goes back if that fails too.
-bool DeleteFileForced(const QString &Path);
+// On failure Error (when given) receives the system's error number.
+bool DeleteFileForced(const QString &Path, int *Error = nullptr);
 
 class TFileActions : public QObject
 {
@@ -82,6 +84,14 @@ public:
     std::function<bool()> Blocked;
     const PNodeArray &TargetNodes() const { return FTargetNodes; }
 
+    // Quitting: a running trash worker is cancelled and waited for at most Timeout ms; its
+    // completion no longer runs (the results are going away). False when it was still
+    // working at the deadline (it is then left to end with the process). No command starts
+    // and no notice is shown from then on.
+    bool StopWorker(int TimeoutMs);
+    // How the trash worker moves one file; the desktop trash unless set.
+    TTrashFunction TrashFile;
+
 signals:
     void BusyChanged(bool Busy);
 
@@ -96,13 +106,16 @@ private:
     void ContinueDelete();
     void ConfirmAndDelete();
     bool Confirm();
-    void ProcessDeleteTargets(bool Recycle);
+    // Deletes the targets for good, or gathers them for the trash worker; gives what was left.
+    TLeftFiles ProcessDeleteTargets(bool Recycle);
     void StartRecycle();
     void RecycleFinished();
     void DeletePermanently();
     void TransferFiles(bool Move, bool Backup);
-    void FinishTransfer(bool Move, const QString &Destination);
+    void FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left);
     void AfterFileAction();
+    // The one notice after a delete or trashing that left files, when it did.
+    void TellLeftFiles(const QString &Title, const TLeftFiles &Left);
     void PumpMessages();
     void ShowProgress(int Maximum);
     void Summary();
@@ -114,7 +127,9 @@ private:
     TFileActionOptions FOptions;
     PNodeArray FTargetNodes;
     QStringList FRecycleList;
+    std::vector<TRemovalTarget> FRecycleTargets;
     QPointer<TRecycleThread> FRecycleThread;
     bool FRecycling = false;
     bool FRunning = false;
+    bool FStopping = false;
 };

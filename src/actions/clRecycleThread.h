@@ -1,19 +1,32 @@
 #pragma once
 
+#include "clSurvivor.h"
+
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <vector>
+
+// Moves one file to the trash; false (with the error number in Error) when it stays.
+using TTrashFunction = std::function<bool(const QString &Path, int *Error)>;
 
 // Sends the files of Files to the desktop trash one after the other; true when every one
 // went. A file that could not be trashed stays at its path; nothing is deleted for good.
 // Stops before the next file once Stop (when given) is set.
 bool RecycleFiles(const QStringList &Files, const std::atomic<bool> *Stop = nullptr);
 
+// What became of one file of the batch.
+struct TRecycleOutcome
+{
+    bool Trashed = false;
+    TRemovalCheck Check; // why it stayed, when it did
+};
+
 // The worker of one recycle batch, so that the window keeps painting while files move.
-// Created suspended: the creator fills FileList and sets the done notice, then calls
-// Start(). The notice runs on the main thread while the worker waits; afterwards the
+// Created suspended: the creator fills FileList (and Targets) and sets the done notice, then
+// calls Start(). The notice runs on the main thread while the worker waits; afterwards the
 // worker deletes itself (through the main thread's event loop), so nobody may touch it
 // then. Whether a file went is told by it no longer existing at its path.
 class TRecycleThread : public QThread
@@ -26,9 +39,18 @@ public:
 
     // Full paths; a trailing NUL character on an entry is ignored.
     QStringList FileList;
+    // When it holds one target per entry of FileList, each file is checked right before it
+    // goes (still the listed file, a survivor proven) and left when the check fails.
+    std::vector<TRemovalTarget> Targets;
+    // How each file was moved; the desktop trash unless set.
+    TTrashFunction Trash;
+    // One per entry of FileList handled before the worker stopped; read in the done notice.
+    std::vector<TRecycleOutcome> Outcomes;
 
     void SetOnDone(TNotice Handler) { FOnDone = std::move(Handler); }
     void Start() { start(); }
+    // From now on the done notice is not run: its owner is going away.
+    void Detach() { FDetached = true; }
 
 protected:
     void run() override { Execute(); }
@@ -37,4 +59,5 @@ private:
     void Execute();
 
     TNotice FOnDone;
+    std::atomic<bool> FDetached{false};
 };

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <functional>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -41,16 +41,16 @@ bool FileExists(const QString &Path)
     return !(::stat(P.constData(), &Info) == 0 && S_ISDIR(Info.st_mode));
 }
 
-using TListedCheck = std::function<bool(const TPathInfo &)>;
-
-TTransferOutcome Transfer(const QString &Source, const TListedCheck &StillListed,
-                          const QString &TargetDir, TTransferMode Mode)
+TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, const QString &TargetDir,
+                          TTransferMode Mode)
 {
     TTransferOutcome Out;
     const TPathInfo Now = StatPath(QFile::encodeName(Source).constData());
-    if (!Now.Exists || !Now.IsFile)
+    if (!Now.Exists) {
+        Out.Error = ENOENT;
         return Out;
-    if (!StillListed(Now)) {
+    }
+    if (!MatchesIdentity(Now, Listed)) {
         Out.Result = TTransferResult::Changed;
         return Out;
     }
@@ -61,26 +61,31 @@ TTransferOutcome Transfer(const QString &Source, const TListedCheck &StillListed
         if (FileExists(Target))
             continue;
         const TFileTransferStatus Status = Mode == TTransferMode::Move
-            ? MoveFileSafely(Source, Target)
-            : CopyFileExclusive(Source, Target);
+            ? MoveFileSafely(Source, Target, &Out.Error)
+            : CopyFileExclusive(Source, Target, &Out.Error);
         if (Status == TFileTransferStatus::TargetExists)
             continue; // taken meanwhile, or by a folder
         if (Status == TFileTransferStatus::Done) {
             Out.Result = TTransferResult::Done;
             Out.Target = Target;
+            Out.Error = 0;
         }
         return Out;
     }
+    Out.Error = EEXIST;
     return Out;
 }
 
 } // namespace
 
-bool StillListed(const TFileData &Record)
+TFileIdentity IdentityOf(const TFileData &Record)
 {
-    const TPathInfo Now = StatPath(QFile::encodeName(Record.FullPath()).constData());
-    return Now.Exists && Now.IsFile && Now.Size == Record.Size
-        && PackDosDateTime(std::time_t(Now.MTime)) == Record.Age;
+    TFileIdentity Id;
+    Id.Device = Record.Device;
+    Id.Inode = Record.Inode;
+    Id.Size = Record.Size;
+    Id.MTimeNs = Record.MTimeNs;
+    return Id;
 }
 
 bool PathTaken(const QString &Path)
@@ -114,23 +119,14 @@ QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool Kee
     return Result;
 }
 
-TTransferOutcome TransferOne(const QString &Source, int64_t Size, int64_t MTime,
-                             const QString &DestRoot, bool KeepPath, TTransferMode Mode)
+TTransferOutcome TransferOne(const QString &Source, const TFileIdentity &Listed, const QString &DestRoot,
+                             bool KeepPath, TTransferMode Mode)
 {
     const qsizetype Slash = Source.lastIndexOf(QLatin1Char('/'));
-    const QString Dir = DestinationFor(DestRoot, Source.left(Slash + 1), KeepPath);
-    return Transfer(
-        Source, [&](const TPathInfo &Now) { return Now.Size == Size && Now.MTime == MTime; }, Dir, Mode);
+    return Transfer(Source, Listed, DestinationFor(DestRoot, Source.left(Slash + 1), KeepPath), Mode);
 }
 
-TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath,
-                             TTransferMode Mode)
+TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath, TTransferMode Mode)
 {
-    const QString Dir = DestinationFor(DestRoot, Record.Dir, KeepPath);
-    return Transfer(
-        Record.FullPath(),
-        [&](const TPathInfo &Now) {
-            return Now.Size == Record.Size && PackDosDateTime(std::time_t(Now.MTime)) == Record.Age;
-        },
-        Dir, Mode);
+    return Transfer(Record.FullPath(), IdentityOf(Record), DestinationFor(DestRoot, Record.Dir, KeepPath), Mode);
 }

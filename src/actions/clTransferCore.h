@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plFileIdentity.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -12,7 +14,7 @@ enum class TTransferMode { Copy, Move };
 
 enum class TTransferResult {
     Done,
-    Changed, // no longer the file that was listed (size or modification time): left alone
+    Changed, // no longer the file that was listed (identity or size): left alone
     Failed,  // vanished, unreadable, or the target could not be written: left alone
 };
 
@@ -20,11 +22,11 @@ struct TTransferOutcome
 {
     TTransferResult Result = TTransferResult::Failed;
     QString Target; // full path written, when done
+    int Error = 0;  // the system's error number of a failure, when known
 };
 
-// Whether the file at Record's path is still the one that was listed: a regular file of the
-// listed size and packed modification time. A file that changed may no longer be a copy.
-bool StillListed(const TFileData &Record);
+// The identity a record was listed or loaded with.
+TFileIdentity IdentityOf(const TFileData &Record);
 
 // Whether anything (a dangling link included) has this path.
 bool PathTaken(const QString &Path);
@@ -41,12 +43,10 @@ QString UniqueFileName(const QString &Dir, const QString &Name);
 // "." and ".." are dropped so that nothing lands outside DestRoot.
 QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool KeepPath);
 
-// Copies or moves the file Source, listed with Size bytes and modification time MTime
-// (seconds since the epoch), into its destination folder under a free name. The folders
-// are created as needed. Never overwrites a file.
-TTransferOutcome TransferOne(const QString &Source, int64_t Size, int64_t MTime,
+// Copies or moves the file Source, listed with the identity Listed, into its destination
+// folder under a free name. The folders are created as needed. Never overwrites a file.
+TTransferOutcome TransferOne(const QString &Source, const TFileIdentity &Listed,
                              const QString &DestRoot, bool KeepPath, TTransferMode Mode);
-// The same for a listed record: its Size, and its Age against the file's current
-// modification time packed the same way.
+// The same for a listed record.
 TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath,
                              TTransferMode Mode);

@@ -134,7 +134,10 @@ void TPaxmereForm::WaitForWorkers()
     // A search still running is stopped; its finish notice must still find the window.
     ScanStatus.CancelProcess = true;
     ScanStatus.Pause = false;
-    while (FAutoSelect->Running() || FFileActions->Busy() || Searching())
+    // The trash worker stops between files; one stuck in the file system is left to end
+    // with the process after a bounded wait.
+    FFileActions->StopWorker(1500);
+    while (FAutoSelect->Running() || Searching())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 

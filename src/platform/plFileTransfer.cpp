@@ -1,6 +1,9 @@
 #include "plFileTransfer.h"
 
+#include "plFileIdentity.h"
+
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,27 +71,81 @@ bool CopyContent(int From, int To, int64_t &Copied)
     }
 }
 
-// The copy; SourceStat receives what the source was when it was opened.
-TFileTransferStatus Copy(const QByteArray &Source, const QByteArray &Target, struct stat &SourceStat)
+QByteArray FolderOf(const QByteArray &Path)
 {
-    TFd From(::open(Source.constData(), O_RDONLY | O_CLOEXEC));
-    if (From.Get() < 0 || ::fstat(From.Get(), &SourceStat) != 0 || !S_ISREG(SourceStat.st_mode))
+    const qsizetype Slash = Path.lastIndexOf('/');
+    return Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
+}
+
+// A hidden name beside Target that no listing of ours shows and no user would pick.
+QByteArray TemporaryName(const QByteArray &Target)
+{
+    const QByteArray Folder = FolderOf(Target);
+    return Folder + "/.paxmere-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
+}
+
+int Fail(int *Error, int Code)
+{
+    if (Error)
+        *Error = Code;
+    return Code;
+}
+
+// The copy; SourceStat receives what the source was when it was opened.
+TFileTransferStatus Copy(const QByteArray &Source, const QByteArray &Target, struct stat &SourceStat, int *Error)
+{
+    TFd From(::open(Source.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (From.Get() < 0 || ::fstat(From.Get(), &SourceStat) != 0) {
+        Fail(Error, errno);
         return TFileTransferStatus::Failed;
-    TFd To(::open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (To.Get() < 0)
-        return errno == EEXIST ? TFileTransferStatus::TargetExists : TFileTransferStatus::Failed;
-    // From here on the target is ours: every failure removes it.
+    }
+    if (!S_ISREG(SourceStat.st_mode)) {
+        Fail(Error, EINVAL);
+        return TFileTransferStatus::Failed;
+    }
+    struct stat Taken {};
+    if (::lstat(Target.constData(), &Taken) == 0)
+        return TFileTransferStatus::TargetExists;
+    QByteArray Temporary;
+    int Fd = -1;
+    for (int Try = 0; Try < 16 && Fd < 0; ++Try) {
+        Temporary = TemporaryName(Target);
+        Fd = ::open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (Fd < 0 && errno != EEXIST)
+            break;
+    }
+    TFd To(Fd);
+    if (To.Get() < 0) {
+        Fail(Error, errno);
+        return TFileTransferStatus::Failed;
+    }
+    // From here on the temporary file is ours: every failure removes it.
     int64_t Copied = 0;
     struct stat TargetStat {};
     const struct timespec Times[2] = {SourceStat.st_atim, SourceStat.st_mtim};
-    const bool Ok = CopyContent(From.Get(), To.Get(), Copied) && ::fsync(To.Get()) == 0
-        && ::fstat(To.Get(), &TargetStat) == 0 && Copied == SourceStat.st_size
-        && TargetStat.st_size == SourceStat.st_size
-        && ::fchmod(To.Get(), SourceStat.st_mode & 0777) == 0
+    bool Ok = CopyContent(From.Get(), To.Get(), Copied) && ::fsync(To.Get()) == 0
+        && ::fstat(To.Get(), &TargetStat) == 0 && ::fchmod(To.Get(), SourceStat.st_mode & 0777) == 0
         && ::futimens(To.Get(), Times) == 0;
-    if (To.Close() && Ok)
-        return TFileTransferStatus::Done;
-    ::unlink(Target.constData());
+    int Code = Ok ? 0 : errno;
+    if (Ok && (Copied != SourceStat.st_size || TargetStat.st_size != SourceStat.st_size)) {
+        Ok = false;
+        Code = EIO; // the source changed its length while it was copied
+    }
+    if (!To.Close() && Ok) {
+        Ok = false;
+        Code = errno;
+    }
+    if (Ok) {
+        Code = RenameNoReplace(Temporary.constData(), Target.constData());
+        if (Code == 0) {
+            SyncFolder(FolderOf(Target).constData());
+            return TFileTransferStatus::Done;
+        }
+    }
+    ::unlink(Temporary.constData());
+    if (Code == EEXIST)
+        return TFileTransferStatus::TargetExists;
+    Fail(Error, Code);
     return TFileTransferStatus::Failed;
 }
 
@@ -101,57 +158,76 @@ bool SameFile(const struct stat &A, const struct stat &B)
 // Errors of link() that mean this file system cannot do it, not that the move must fail.
 bool LinkUnsupported(int Error)
 {
-    return Error == EXDEV || Error == EPERM || Error == EOPNOTSUPP || Error == EMLINK
-        || Error == ENOSYS;
+    return Error == EXDEV || Error == EPERM || Error == EOPNOTSUPP || Error == EMLINK || Error == ENOSYS;
 }
 
 } // namespace
 
-TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target)
+int RenameNoReplace(const char *From, const char *To)
 {
-    struct stat SourceStat {};
-    return Copy(QFile::encodeName(Source), QFile::encodeName(Target), SourceStat);
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, From, AT_FDCWD, To, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != ENOSYS && errno != EINVAL)
+        return errno;
+#endif
+    if (::link(From, To) != 0)
+        return errno;
+    if (::unlink(From) == 0)
+        return 0;
+    const int Code = errno;
+    ::unlink(To);
+    return Code;
 }
 
-TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target)
+TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target, int *Error)
+{
+    struct stat SourceStat {};
+    return Copy(QFile::encodeName(Source), QFile::encodeName(Target), SourceStat, Error);
+}
+
+TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error)
 {
     const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
     struct stat Copied {};
-    const TFileTransferStatus Status = Copy(From, To, Copied);
+    const TFileTransferStatus Status = Copy(From, To, Copied, Error);
     if (Status != TFileTransferStatus::Done)
         return Status;
+    // The copy is complete and on disk under its name; only now may the source go.
     struct stat Now {};
-    if (::stat(From.constData(), &Now) == 0 && SameFile(Copied, Now) && ::unlink(From.constData()) == 0)
-        return TFileTransferStatus::Done;
-    // The source changed while it was copied, or cannot be removed: it stays, the copy goes.
+    int Code = EBUSY; // the source changed while it was copied
+    if (::stat(From.constData(), &Now) != 0)
+        Code = errno;
+    else if (SameFile(Copied, Now)) {
+        if (::unlink(From.constData()) == 0)
+            return TFileTransferStatus::Done;
+        Code = errno;
+    }
+    // The source changed or cannot be removed: it stays, the copy goes.
+    Fail(Error, Code);
     ::unlink(To.constData());
     return TFileTransferStatus::Failed;
 }
 
-TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target)
+TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error)
 {
     const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
     struct stat Info {};
-    if (::lstat(From.constData(), &Info) != 0 || S_ISDIR(Info.st_mode))
+    if (::lstat(From.constData(), &Info) != 0) {
+        Fail(Error, errno);
         return TFileTransferStatus::Failed;
-#ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0)
-        return TFileTransferStatus::Done;
-    if (errno == EEXIST)
-        return TFileTransferStatus::TargetExists;
-    if (errno == EXDEV)
-        return MoveByCopy(Source, Target);
-    if (errno != ENOSYS && errno != EINVAL)
-        return TFileTransferStatus::Failed;
-#endif
-    // No renameat2 here, or not on this file system: a second name, then the first goes.
-    if (::link(From.constData(), To.constData()) != 0) {
-        if (errno == EEXIST)
-            return TFileTransferStatus::TargetExists;
-        return LinkUnsupported(errno) ? MoveByCopy(Source, Target) : TFileTransferStatus::Failed;
     }
-    if (::unlink(From.constData()) == 0)
+    if (S_ISDIR(Info.st_mode)) {
+        Fail(Error, EISDIR);
+        return TFileTransferStatus::Failed;
+    }
+    const int Code = RenameNoReplace(From.constData(), To.constData());
+    if (Code == 0)
         return TFileTransferStatus::Done;
-    ::unlink(To.constData());
+    if (Code == EEXIST)
+        return TFileTransferStatus::TargetExists;
+    if (LinkUnsupported(Code))
+        return MoveByCopy(Source, Target, Error);
+    Fail(Error, Code);
     return TFileTransferStatus::Failed;
 }

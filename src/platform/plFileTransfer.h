@@ -7,18 +7,26 @@
 enum class TFileTransferStatus {
     Done,
     TargetExists, // something already has the target's name; nothing was changed
-    Failed,       // nothing was changed: the source is where it was, no partial target is left
+    Failed,       // nothing was changed: the source is where it was, no file has the target's name
 };
 
-// Copies a regular file to a new file Target, created exclusively. The copy is flushed to
-// disk, its size checked against the source, and it keeps the source's modification time
-// and permission bits. On a failure the partial target is removed.
-TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target);
+// Copies a regular file to a new file Target. The bytes go into a hidden temporary file in
+// Target's folder, which is flushed to disk, checked for size, given the source's
+// modification time and permission bits, and only then takes Target's name (never replacing
+// a file there); the folder is flushed after it. A copy cut short (a failure, a full disk, a
+// crash) never leaves a partial file under Target's name. On failure Error (when given)
+// receives the system's error number.
+TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target, int *Error = nullptr);
 
 // Moves a file to Target without replacing anything there: a rename when both lie on one
-// file system, else a checked copy followed by the removal of the source.
-TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target);
+// file system, else MoveByCopy.
+TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error = nullptr);
 
-// The move between file systems: CopyFileExclusive, then the source is removed only if it
-// is still the file that was copied. If it cannot be removed, the copy goes again.
-TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target);
+// The move between file systems: CopyFileExclusive, then the source is removed only if it is
+// still the file that was copied. If it cannot be removed, the copy goes again.
+TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error = nullptr);
+
+// Renames From to To on one file system without replacing a file at To: renameat2 with
+// RENAME_NOREPLACE, or where the file system lacks it a second name and the removal of the
+// first. 0 on success, else the error number (EEXIST when To is taken).
+int RenameNoReplace(const char *From, const char *To);

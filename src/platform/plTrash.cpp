@@ -1,136 +1,213 @@
 #include "plTrash.h"
 
+#include "plFileTransfer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "plFileTransfer.h"
-
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Without the user's data folder, QFile::moveToTrash falls back to the current directory
-// and still reports success, so the folder has to exist before anything is trashed.
-bool EnsureDataFolder()
+// The longest name a folder entry may have here, and so the longest trash name, with room
+// for ".trashinfo" after it.
+constexpr qsizetype NameMax = NAME_MAX;
+const QByteArray InfoSuffix = ".trashinfo";
+constexpr qsizetype TrashNameMax = NameMax - 10;
+// Numbered names tried before random ones, and the most names tried at all.
+constexpr int NumberedTries = 50;
+constexpr int MaxTries = 200;
+
+struct TTrashDir
+{
+    QByteArray Root;     // the trash folder, holding files/ and info/
+    QByteArray TopDir;   // for a mount's trash: the mount's top folder, to which Path= is relative
+    dev_t Device = 0;
+};
+
+// Whether Path is a real folder (no link) that this user owns and only this user can enter.
+bool OwnFolder(const QByteArray &Path, bool Create)
+{
+    struct stat Info {};
+    if (::lstat(Path.constData(), &Info) != 0) {
+        if (!Create || errno != ENOENT || (::mkdir(Path.constData(), 0700) != 0 && errno != EEXIST))
+            return false;
+        if (::lstat(Path.constData(), &Info) != 0)
+            return false;
+    }
+    if (!S_ISDIR(Info.st_mode) || Info.st_uid != ::geteuid()) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool PrepareTrash(TTrashDir &Trash)
+{
+    if (!OwnFolder(Trash.Root + "/files", true) || !OwnFolder(Trash.Root + "/info", true))
+        return false;
+    struct stat Info {};
+    if (::stat(Trash.Root.constData(), &Info) != 0)
+        return false;
+    Trash.Device = Info.st_dev;
+    return true;
+}
+
+// The user's own trash under the data folder (made when missing, as on a fresh account).
+bool HomeTrash(TTrashDir &Trash)
 {
     const QString Data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return !Data.isEmpty() && QDir::isAbsolutePath(Data) && QDir().mkpath(Data);
-}
-
-// The information entry written beside a trashed file.
-QString InfoFile(const QString &Moved)
-{
-    const QFileInfo Where(Moved);
-    return QDir::cleanPath(Where.absolutePath() + QStringLiteral("/../info/") + Where.fileName()
-                           + QStringLiteral(".trashinfo"));
-}
-
-// Puts a file that went somewhere other than a trash back where it was, together with
-// the information entry written beside it.
-void MoveBack(const QString &Path, const QString &Moved)
-{
-    if (QFile::rename(Moved, Path))
-        QFile::remove(InfoFile(Moved));
-    // else it stays where it went: nothing is lost
-}
-
-// This Qt writes the original path into the information entry unencoded, so a file manager
-// restores a name with "%" to a wrong place and one with a line break not at all. Writes
-// the entry again with the path encoded as the trash format wants it.
-void WriteInfo(const QString &Moved, const QString &Original)
-{
-    QFile Old(InfoFile(Moved));
-    if (!Old.open(QIODevice::ReadOnly))
-        return;
-    QByteArray Date;
-    for (const QByteArray &Line : Old.readAll().split('\n'))
-        if (Line.startsWith("DeletionDate="))
-            Date = Line;
-    Old.close();
-    if (Date.isEmpty())
-        Date = "DeletionDate="
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8();
-    QSaveFile New(Old.fileName());
-    if (New.open(QIODevice::WriteOnly)) {
-        New.write("[Trash Info]\nPath=" + QUrl::toPercentEncoding(Original, "/") + '\n' + Date + '\n');
-        New.commit();
+    if (Data.isEmpty() || !QDir::isAbsolutePath(Data)) {
+        errno = ENOENT;
+        return false;
     }
-}
-
-// The n-th name tried for Name in the trash; n = 0 is the name itself.
-QString TrashName(const QString &Name, int N)
-{
-    if (N == 0)
-        return Name;
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    const bool HasExt = Dot > 0;
-    return (HasExt ? Name.left(Dot) : Name) + QStringLiteral(" (") + QString::number(N) + QLatin1Char(')')
-        + (HasExt ? Name.mid(Dot) : QString());
-}
-
-enum class THomeTrash { Done, Failed, OtherMount };
-
-// The common case done directly: a file on the mount of the user's own trash. Reserves a
-// name by creating its information entry exclusively, writes it, then renames the file
-// without replacing anything. Doing this with the toolkit's trash call costs a scan of
-// the mount table per file.
-THomeTrash MoveToHomeTrash(const QString &Original, QString *TrashPath)
-{
-    const QString Trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Trash");
-    const QString Files = Trash + QStringLiteral("/files/");
-    const QString Info = Trash + QStringLiteral("/info/");
-    // The folders are made and looked at once for a run of files into the same trash.
-    thread_local QString KnownTrash;
-    thread_local dev_t KnownDevice = 0;
-    if (KnownTrash != Trash) {
-        struct stat Folder {};
-        if (!QDir().mkpath(Files) || !QDir().mkpath(Info)
-            || ::stat(QFile::encodeName(Files).constData(), &Folder) != 0)
-            return THomeTrash::OtherMount; // let the toolkit try
-        KnownTrash = Trash;
-        KnownDevice = Folder.st_dev;
+    if (!QDir().mkpath(Data)) {
+        errno = EACCES;
+        return false;
     }
-    struct stat Source {};
-    if (::lstat(QFile::encodeName(Original).constData(), &Source) != 0)
-        return THomeTrash::Failed;
-    if (Source.st_dev != KnownDevice)
-        return THomeTrash::OtherMount;
-    const QString Name = QFileInfo(Original).fileName();
-    const QByteArray Entry = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(Original, "/") + "\nDeletionDate="
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8() + '\n';
-    for (int N = 0; N < 100000; ++N) {
-        const QString Candidate = TrashName(Name, N);
-        const QByteArray InfoPath = QFile::encodeName(Info + Candidate + QStringLiteral(".trashinfo"));
-        const int Fd = ::open(InfoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    Trash.Root = QFile::encodeName(Data) + "/Trash";
+    struct stat Info {};
+    if (::lstat(Trash.Root.constData(), &Info) != 0
+        && (errno != ENOENT || (::mkdir(Trash.Root.constData(), 0700) != 0 && errno != EEXIST)))
+        return false;
+    return PrepareTrash(Trash);
+}
+
+// The top folder of the mount that holds Folder: the last folder upwards on its device.
+QByteArray TopDirOf(QByteArray Folder, dev_t Device)
+{
+    while (Folder.size() > 1) {
+        const qsizetype Slash = Folder.lastIndexOf('/');
+        const QByteArray Parent = Slash <= 0 ? QByteArray("/") : Folder.left(Slash);
+        struct stat Info {};
+        if (::stat(Parent.constData(), &Info) != 0 || Info.st_dev != Device)
+            break;
+        Folder = Parent;
+    }
+    return Folder;
+}
+
+// The trash of the mount that holds a file of Device in Folder: $topdir/.Trash/$uid when
+// $topdir/.Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid.
+bool MountTrash(const QByteArray &Folder, dev_t Device, TTrashDir &Trash)
+{
+    Trash.TopDir = TopDirOf(Folder, Device);
+    const QByteArray Top = Trash.TopDir == "/" ? QByteArray() : Trash.TopDir;
+    const QByteArray Uid = QByteArray::number(::geteuid());
+    struct stat Shared {};
+    if (::lstat(QByteArray(Top + "/.Trash").constData(), &Shared) == 0 && S_ISDIR(Shared.st_mode)
+        && (Shared.st_mode & S_ISVTX)) {
+        Trash.Root = Top + "/.Trash/" + Uid;
+        if (OwnFolder(Trash.Root, true) && PrepareTrash(Trash) && Trash.Device == Device)
+            return true;
+    }
+    Trash.Root = Top + "/.Trash-" + Uid;
+    if (!OwnFolder(Trash.Root, true) || !PrepareTrash(Trash))
+        return false;
+    if (Trash.Device != Device) {
+        errno = EXDEV;
+        return false;
+    }
+    return true;
+}
+
+// Cuts UTF-8 text to at most Max bytes without splitting a character.
+QByteArray CutUtf8(const QByteArray &Text, qsizetype Max)
+{
+    if (Text.size() <= Max)
+        return Text;
+    qsizetype Cut = qMax<qsizetype>(Max, 0);
+    while (Cut > 0 && (uint8_t(Text[Cut]) & 0xC0) == 0x80)
+        --Cut;
+    return Text.left(Cut);
+}
+
+// The n-th name tried for Name in the trash: the name itself, then "STEM (n).EXT", then
+// names with a random part; each cut (in its stem) to fit beside its information entry.
+QByteArray TrashName(const QByteArray &Name, int N)
+{
+    QByteArray Tag;
+    if (N > 0 && N <= NumberedTries)
+        Tag = " (" + QByteArray::number(N) + ')';
+    else if (N > NumberedTries)
+        Tag = " (" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ')';
+    const qsizetype Dot = Name.lastIndexOf('.');
+    // A long "extension" is part of the name, not a type to keep.
+    const bool HasExt = Dot > 0 && Name.size() - Dot <= 16;
+    const QByteArray Stem = HasExt ? Name.left(Dot) : Name;
+    const QByteArray Ext = HasExt ? Name.mid(Dot) : QByteArray();
+    if (Stem.size() + Tag.size() + Ext.size() <= TrashNameMax)
+        return Stem + Tag + Ext;
+    // Too long: shortened, and marked so that the short name cannot meet a real one.
+    if (Tag.isEmpty())
+        Tag = "~";
+    return CutUtf8(Stem, TrashNameMax - Tag.size() - Ext.size()) + Tag + Ext;
+}
+
+QByteArray InfoEntry(const QByteArray &PathValue)
+{
+    return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QFile::decodeName(PathValue), "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8()
+        + '\n';
+}
+
+bool WriteAll(int Fd, const QByteArray &Data)
+{
+    for (qsizetype Done = 0; Done < Data.size();) {
+        const ssize_t N = ::write(Fd, Data.constData() + Done, size_t(Data.size() - Done));
+        if (N < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        Done += N;
+    }
+    return true;
+}
+
+// Reserves a name by creating its information entry exclusively, writes it, then renames the
+// file into files/ without replacing anything. 0 or the error number.
+int TrashInto(const TTrashDir &Trash, const QByteArray &Original, QByteArray &Moved)
+{
+    const QByteArray Name = Original.mid(Original.lastIndexOf('/') + 1);
+    const QByteArray PathValue = Trash.TopDir.isEmpty() ? Original
+        : Trash.TopDir == "/"                           ? Original.mid(1)
+                                                        : Original.mid(Trash.TopDir.size() + 1);
+    const QByteArray Entry = InfoEntry(PathValue);
+    for (int N = 0; N < MaxTries; ++N) {
+        const QByteArray Candidate = TrashName(Name, N);
+        const QByteArray InfoPath = Trash.Root + "/info/" + Candidate + InfoSuffix;
+        const int Fd = ::open(InfoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (Fd < 0) {
             if (errno == EEXIST)
                 continue;
-            KnownTrash.clear(); // the trash may have gone meanwhile: look again next time
-            return THomeTrash::OtherMount;
+            return errno;
         }
-        const bool Written = ::write(Fd, Entry.constData(), size_t(Entry.size())) == Entry.size();
-        ::close(Fd);
-        const TFileTransferStatus Moved = Written ? MoveFileSafely(Original, Files + Candidate)
-                                                  : TFileTransferStatus::Failed;
-        if (Moved == TFileTransferStatus::Done) {
-            if (TrashPath)
-                *TrashPath = Files + Candidate;
-            return THomeTrash::Done;
+        int Code = WriteAll(Fd, Entry) ? 0 : errno;
+        if (::close(Fd) != 0 && Code == 0)
+            Code = errno;
+        if (Code == 0) {
+            const QByteArray Target = Trash.Root + "/files/" + Candidate;
+            Code = RenameNoReplace(Original.constData(), Target.constData());
+            if (Code == 0) {
+                Moved = Target;
+                return 0;
+            }
         }
         ::unlink(InfoPath.constData());
-        if (Moved == TFileTransferStatus::Failed)
-            return THomeTrash::Failed;
+        if (Code != EEXIST)
+            return Code;
     }
-    return THomeTrash::Failed;
+    return EEXIST;
 }
 
 } // namespace
@@ -149,30 +226,37 @@ bool IsTrashLocation(const QString &TrashPath)
         || (N >= 5 && Trash == Uid && Parts.at(N - 4) == QLatin1String(".Trash"));
 }
 
-bool MoveToTrash(const QString &Path, QString *TrashPath)
+bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error)
 {
     if (TrashPath)
         TrashPath->clear();
-    if (Path.isEmpty() || !EnsureDataFolder())
+    auto Failed = [Error](int Code) {
+        if (Error)
+            *Error = Code;
         return false;
-    const QString Original = QFileInfo(Path).absoluteFilePath();
-    switch (MoveToHomeTrash(Original, TrashPath)) {
-    case THomeTrash::Done: return true;
-    case THomeTrash::Failed: return false;
-    case THomeTrash::OtherMount: break;
+    };
+    if (Path.isEmpty())
+        return Failed(ENOENT);
+    const QByteArray Original = QFile::encodeName(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
+    struct stat Source {};
+    if (::lstat(Original.constData(), &Source) != 0)
+        return Failed(errno);
+    // Without a usable trash of its own the user gets no other: a file on the home mount must
+    // not land in a trash folder at the top of that mount.
+    TTrashDir Trash;
+    if (!HomeTrash(Trash))
+        return Failed(errno ? errno : EACCES);
+    if (Trash.Device != Source.st_dev) {
+        Trash = TTrashDir();
+        const QByteArray Folder = Original.left(qMax<qsizetype>(Original.lastIndexOf('/'), 1));
+        if (!MountTrash(Folder, Source.st_dev, Trash))
+            return Failed(errno ? errno : EACCES);
     }
-    QFile File(Path);
-    if (!File.moveToTrash())
-        return false;
-    // After a successful move the object's name is the new location.
-    const QString Moved = File.fileName();
-    if (Moved == Path || !IsTrashLocation(Moved)) {
-        if (Moved != Path)
-            MoveBack(Path, Moved);
-        return false;
-    }
-    WriteInfo(Moved, Original);
+    QByteArray Moved;
+    const int Code = TrashInto(Trash, Original, Moved);
+    if (Code != 0)
+        return Failed(Code);
     if (TrashPath)
-        *TrashPath = Moved;
+        *TrashPath = QFile::decodeName(Moved);
     return true;
 }

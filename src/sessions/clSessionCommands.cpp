@@ -172,9 +172,15 @@ void TSessionCommands::SaveSessionNow()
     // A cancelled save leaves no file behind, so there is nothing to report.
     if (Cancelled)
         return;
-    Notice(QStringLiteral("Saving finished"),
-           Result.Files < 1 ? QStringLiteral("There were no entries to save")
-                            : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Result.Files}));
+    QString Content = Result.Files < 1 ? QStringLiteral("There were no entries to save")
+                                       : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Result.Files});
+    // Entries the format cannot hold are not saved, and the notice says so.
+    if (Result.TooLong > 0)
+        Content += NewLine + NewLine
+            + (Result.TooLong == 1 ? QStringLiteral("1 entry could not be saved: its path is")
+                                   : QString::number(Result.TooLong) + QStringLiteral(" entries could not be saved: their paths are"))
+            + QStringLiteral(" longer than the 255 bytes a session file can hold.");
+    Notice(QStringLiteral("Saving finished"), Content);
 }
 
 void TSessionCommands::LoadSessionNow()
@@ -247,26 +253,42 @@ void TSessionCommands::LoadSessionNow()
         ReportError(QStringLiteral("Loading failed"), ReadFailed + Counts.Error);
         return;
     }
-    LoadSummary(Counts.Items, Counts.Missing, Counts.Restored);
+    LoadSummary(Counts);
     if (Counts.Restored >= 1 && ShowResultsPage)
         ShowResultsPage();
 }
 
-void TSessionCommands::LoadSummary(int Items, int Missing, int Restored)
+void TSessionCommands::LoadSummary(const TSessionCounts &Counts)
 {
+    const int Items = Counts.Items;
+    const int Gone = Counts.Missing - Counts.Repeated - Counts.Changed;
+    const int Skipped = Counts.Repeated + Counts.Changed;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Instruction = QStringLiteral("Session restored");
     Request.Content = FillPlaceholders(QStringLiteral("Your saved session contained %d items."), {Items});
-    if (Missing >= 1) {
-        Request.Content += NewLine
-            + FillPlaceholders(QStringLiteral("%d of those items no longer exist on your system."), {Missing}) + NewLine
-            + NewLine + FillPlaceholders(QStringLiteral("%d items successfully restored to current session."), {Restored});
+    if (Counts.Missing >= 1) {
+        QStringList Notes;
+        if (Gone >= 1) {
+            Request.Content += NewLine
+                + FillPlaceholders(QStringLiteral("%d of those items no longer exist on your system."), {Gone});
+            Notes << QStringLiteral("Some items have been omitted as their corresponding files are no longer present "
+                                    "(moved, renamed or deleted). Only files that still exist have been listed.");
+        }
+        if (Skipped >= 1) {
+            Request.Content += NewLine + QString::number(Skipped)
+                + QStringLiteral(" of those items were not restored: they name a file already listed in their group, "
+                                 "or a file whose size has changed.");
+            Notes << QStringLiteral("One file is never listed twice in a group, whether it is named by the same path "
+                                    "twice, by a hard link or through a linked folder: it is not a copy of itself. A "
+                                    "file whose size is not the saved one has changed and is no longer known to be a "
+                                    "copy.");
+        }
+        Request.Content += NewLine + NewLine
+            + FillPlaceholders(QStringLiteral("%d items successfully restored to current session."), {Counts.Restored});
         Request.CollapsedControlText = QStringLiteral("Show Additional Info");
         Request.ExpandedControlText = QStringLiteral("Hide Additional Info");
-        Request.ExpandedText = QStringLiteral(
-            "Some items have been omitted as their corresponding files are no longer present (moved, renamed or "
-            "deleted). Only files that still exist have been listed.");
+        Request.ExpandedText = Notes.join(NewLine + NewLine);
     } else if (Items >= 1) {
         Request.Content += NewLine + QStringLiteral("All items have been restored to current session.");
     }

@@ -12,6 +12,7 @@
 
 class TDialogs;
 class TProgressWindow;
+struct TSessionCounts;
 
 class TSessionCommands
 {
@@ -57,7 +58,7 @@ private:
     bool ConfirmOverwrite(const QString &Path);
     void Notice(const QString &Instruction, const QString &Content);
     void ReportError(const QString &Instruction, const QString &Content);
-    void LoadSummary(int Items, int Missing, int Restored);
+    void LoadSummary(const TSessionCounts &Counts);
     // Every 30 ms at most: shows the progress and lets the windows work. The bar and its
     // text change only then, since setting them for each of a million entries costs seconds.
     void PumpMessages(const std::function<void()> &ShowProgress);

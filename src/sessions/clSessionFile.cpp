@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,7 +159,7 @@ public:
     TFileProbe(const TFileProbe &) = delete;
     TFileProbe &operator=(const TFileProbe &) = delete;
 
-    bool Probe(const char *Record, QString &Dir, QString &Name)
+    bool Probe(const char *Record, QString &Dir, QString &Name, struct stat &Info)
     {
         const int Length = uint8_t(Record[0]);
         const char *Bytes = Record + 1;
@@ -180,7 +181,6 @@ public:
         const int NameLength = Length - Slash - 1;
         std::memcpy(File, Bytes + Slash + 1, size_t(NameLength));
         File[NameLength] = 0;
-        struct stat Info {};
         if (::fstatat(FDirFd, File, &Info, 0) != 0 || !S_ISREG(Info.st_mode))
             return false;
         Dir = FDirText;
@@ -271,7 +271,13 @@ TSessionWriteResult WriteSessionFile(QIODevice &Out, const TResultsModel &Model,
                 Result.Cancelled = true;
                 break;
             }
-            if (File->Data && !Emit(FileRecord(*File), true))
+            if (!File->Data)
+                continue;
+            if (QFile::encodeName(AddPathDelimiter(File->Data->Dir) + File->Data->Name).size() > SessionPathMax) {
+                ++Result.TooLong;
+                continue;
+            }
+            if (!Emit(FileRecord(*File), true))
                 break;
         }
         if (Result.Cancelled || !Writer.Error.isEmpty())
@@ -320,9 +326,12 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
     TRecordReader Reader(In);
     TFileProbe Probe;
     TResultNode *Group = nullptr;
-    auto NewGroup = [&Model](int64_t Size) -> TResultNode * {
+    // The files of the current group: one file is never two copies of itself.
+    std::set<std::pair<uint64_t, uint64_t>> InGroup;
+    auto NewGroup = [&Model, &InGroup](int64_t Size) -> TResultNode * {
         TResultNode *Node = Model.AddGroup(Size);
         Model.SetExpanded(Node, true);
+        InGroup.clear();
         return Node;
     };
     for (;;) {
@@ -336,10 +345,17 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
         const TSessionRecord Fields = DecodeSessionRecord(Record);
         QString Dir;
         QString Name;
+        struct stat Info {};
         if (Fields.Kind == fkGroupHeader) {
             Group = NewGroup(Fields.Size);
-        } else if (!Probe.Probe(Record, Dir, Name)) {
+        } else if (!Probe.Probe(Record, Dir, Name, Info)) {
             ++Counts.Missing;
+        } else if (Info.st_size != Fields.Size) {
+            ++Counts.Missing;
+            ++Counts.Changed;
+        } else if (Group && InGroup.count({uint64_t(Info.st_dev), uint64_t(Info.st_ino)})) {
+            ++Counts.Missing;
+            ++Counts.Repeated;
         } else {
             // Files listed before any group record share a group of their own.
             if (!Group)
@@ -352,6 +368,10 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
             Data->Size = Fields.Size;
             Data->Age = Fields.Age;
             Data->gID = Fields.GroupID;
+            Data->Device = uint64_t(Info.st_dev);
+            Data->Inode = uint64_t(Info.st_ino);
+            Data->MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+            InGroup.insert({Data->Device, Data->Inode});
             Model.AddFile(Group, std::move(Data), Fields.Checked != 0, false);
             {
                 std::lock_guard<std::mutex> Lock(ScanStatusLock);

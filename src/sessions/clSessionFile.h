@@ -45,12 +45,14 @@ struct TSessionWriteHooks
 struct TSessionWriteResult
 {
     int Files = 0;          // file records handed to Out
+    int TooLong = 0;        // file entries left out: their paths do not fit in a record
     bool Cancelled = false; // ScanStatus.CancelProcess stopped the writing
     QString Error;          // the device's error; empty when every write succeeded
 };
 
 // Writes the tree in pre-order: each group, then its files. Stops before the next record
-// once ScanStatus.CancelProcess is set. Entries without a record are left out.
+// once ScanStatus.CancelProcess is set. Entries without a record are left out, and so are
+// entries whose path is longer than a record holds (a cut path would name another file).
 TSessionWriteResult WriteSessionFile(QIODevice &Out, const TResultsModel &Model,
                                      const TSessionWriteHooks &Hooks = {});
 
@@ -67,7 +69,9 @@ struct TSessionReadHooks
 struct TSessionCounts
 {
     int Items = 0;          // file records counted
-    int Missing = 0;        // file records whose file is not there
+    int Missing = 0;        // file records not restored: their file is not there, or one of the two below
+    int Repeated = 0;       // of those: naming a file already in their group (device and inode)
+    int Changed = 0;        // of those: naming a file whose size is not the recorded one
     int Restored = 0;       // file entries added
     bool Rebuilt = false;   // the building pass ran: the previous results are gone
     bool Cancelled = false;
@@ -77,8 +81,9 @@ struct TSessionCounts
 // Counts the file records of In, then (unless cancelled or failed, when the results stay as
 // they were) clears the results and their counters and rebuilds them from In, seeking back
 // to its start: a group entry per group record (expanded), a file entry per file record that
-// names an existing regular file by an absolute path. File records before the first group
-// record get a group of their own. ScanStatus.CancelProcess stops either pass before its next
+// names an existing regular file of the recorded size by an absolute path, and is not a file
+// already in its group under another name (or the same). Each entry takes the identity the
+// file has now. File records before the first group record get a group of their own. ScanStatus.CancelProcess stops either pass before its next
 // record; a trailing partial record is ignored.
 TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessionReadHooks &Hooks = {});
 

@@ -1,4 +1,5 @@
 #include "FileResults.h"
+#include "OtherFileSystem.h"
 #include "RemovalLock.h"
 #include "ScriptedDialogs.h"
 #include "TempHome.h"
@@ -6,6 +7,7 @@
 #include "clFileActions.h"
 #include "fTaskDialog.h"
 #include "plFileIO.h"
+#include "plFileTransfer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -50,6 +55,16 @@ struct TFixture
     }
 
     void Build(const QString &Layout) { FillResultsWithFiles(Model, Tree, Layout); }
+    // Runs a command by its row name: "copy", "move", or a delete in the mode set.
+    void Run(const QString &Command)
+    {
+        if (Command == QLatin1String("copy"))
+            Actions.CopyFilesToFolder();
+        else if (Command == QLatin1String("move"))
+            Actions.MoveFilesToFolder();
+        else
+            Actions.DeleteCheckedFiles();
+    }
     TResultNode *Node(const QString &Relative) const { return FindResult(Model, Tree.Root(), Relative); }
     QString State() const { return ResultsLayout(Model, Tree.Root()); }
     bool Exists(const QString &Relative) const { return QFileInfo::exists(Tree.Path(Relative)); }
@@ -59,6 +74,35 @@ QByteArray Read(const QString &Path)
 {
     QFile F(Path);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Puts other bytes of the same length at Path and gives it back its modification time to
+// the nanosecond, as "cp -p" or "touch -r" would: in place, or as a new file renamed over it.
+bool ReplaceKeepingTime(const QString &Path, bool NewFile)
+{
+    const QByteArray P = QFile::encodeName(Path);
+    struct stat Before {};
+    if (::stat(P.constData(), &Before) != 0)
+        return false;
+    const QByteArray Other(qsizetype(Before.st_size), 'z');
+    QFile F(NewFile ? Path + QStringLiteral(".new") : Path);
+    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Other) != Other.size())
+        return false;
+    F.close();
+    if (NewFile && ::rename(QFile::encodeName(F.fileName()).constData(), P.constData()) != 0)
+        return false;
+    const struct timespec Times[2] = {Before.st_atim, Before.st_mtim};
+    return ::utimensat(AT_FDCWD, P.constData(), Times, 0) == 0;
+}
+
+const char *ModeName(int Mode) { return Mode == dmRecycle ? "trash" : Mode == dmPermanent ? "for good" : "backup"; }
+
+// A table of commands by name, each row named as the user knows it.
+void CommandRows(std::initializer_list<const char *> Commands)
+{
+    QTest::addColumn<QString>("Command");
+    for (const char *Command : Commands)
+        QTest::newRow(qstrcmp(Command, "delete") == 0 ? "for good" : Command) << QString::fromLatin1(Command);
 }
 
 } // namespace
@@ -317,13 +361,12 @@ private slots:
         TFixture F;
         F.Build(QStringLiteral("deep/er/f.txt*,other/f.txt"));
         F.Options.KeepFilePath = KeepPath;
-        QTemporaryDir Shm(QStringLiteral("/dev/shm/paxmere-XXXXXX"));
+        TOtherFileSystemDir Other(F.Tree.Root());
         QString Dest = F.Tree.Folder(QStringLiteral("dest"));
         if (OtherFileSystem) {
-            if (!Shm.isValid()
-                || StatPath("/dev/shm").Device == StatPath(QFile::encodeName(F.Tree.Root()).constData()).Device)
+            if (!Other.Valid())
                 QSKIP("no second file system here");
-            Dest = Shm.path();
+            Dest = Other.Path();
         }
         F.Dialogs.FolderAnswers.enqueue(Dest);
         F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
@@ -355,14 +398,7 @@ private slots:
         QCOMPARE(QDir(Dest).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
-    void cancel_data()
-    {
-        QTest::addColumn<QString>("Command");
-        QTest::newRow("trash") << "trash";
-        QTest::newRow("for good") << "delete";
-        QTest::newRow("copy") << "copy";
-        QTest::newRow("move") << "move";
-    }
+    void cancel_data() { CommandRows({"trash", "delete", "copy", "move"}); }
     // Cancel in the progress window stops before the next file and enables the owner at once;
     // a trashing cancelled while its list was built sends nothing to the trash.
     void cancel()
@@ -384,12 +420,7 @@ private slots:
             F.Window.ButtonCancel->click();
             OwnerEnabledAtCancel = F.Owner.isEnabled();
         });
-        if (Command == QLatin1String("copy"))
-            F.Actions.CopyFilesToFolder();
-        else if (Command == QLatin1String("move"))
-            F.Actions.MoveFilesToFolder();
-        else
-            F.Actions.DeleteCheckedFiles();
+        F.Run(Command);
         QTRY_VERIFY(!F.Actions.Busy());
         QVERIFY(OwnerEnabledAtCancel);
         int Left = 0;
@@ -507,6 +538,261 @@ private slots:
         QVERIFY(F.Dialogs.FolderQuestions.isEmpty());
         QTRY_VERIFY(!F.Actions.Busy());
         QCOMPARE(F.State(), QStringLiteral("g/c"));
+    }
+
+    void keptCopyChanged_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<QString>("Change");
+        QTest::addColumn<bool>("Protect");
+        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup)}) {
+            QTest::addRow("%s, kept copy removed", ModeName(Mode)) << Mode << "removed" << true;
+            QTest::addRow("%s, kept copy rewritten, same size and time", ModeName(Mode)) << Mode << "rewritten" << true;
+            QTest::addRow("%s, kept copy replaced, same size and time", ModeName(Mode)) << Mode << "replaced" << true;
+            QTest::addRow("%s, removed, protect-last off", ModeName(Mode)) << Mode << "removed" << false;
+        }
+    }
+    // The copy that stays is gone or holds other bytes by the time of the delete: with
+    // protect-last nothing is removed and the one notice at the end names the file and why;
+    // without protect-last the user asked for every checked file to go.
+    void keptCopyChanged()
+    {
+        QFETCH(int, Mode);
+        QFETCH(QString, Change);
+        QFETCH(bool, Protect);
+        TFixture F;
+        F.Build(QStringLiteral("g/keep,g/dup*|h/keep,h/dup*"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Options.ConfirmDeletion = false;
+        F.Options.ProtectLast = Protect;
+        F.Dirs.BackupDir = F.Tree.Folder(QStringLiteral("backup")) + u'/';
+        const QString Keep = F.Tree.Path(QStringLiteral("g/keep"));
+        if (Change == QLatin1String("removed"))
+            QVERIFY(QFile::remove(Keep));
+        else
+            QVERIFY(ReplaceKeepingTime(Keep, Change == QLatin1String("replaced")));
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        // The other group is untouched by the change and loses its checked copy.
+        QVERIFY(!F.Exists(QStringLiteral("h/dup")));
+        QCOMPARE(F.Exists(QStringLiteral("g/dup")), Protect);
+        if (!Protect) {
+            QVERIFY(F.Node(QStringLiteral("g/dup")) == nullptr);
+            return;
+        }
+        QCOMPARE(Read(F.Tree.Path(QStringLiteral("g/dup"))), QByteArray(100, 'a'));
+        QCOMPARE(F.State(), QStringLiteral("g/keep,g/dup*|h/keep"));
+        QCOMPARE(ScanStatus.FilesFound, 3);
+        QVERIFY(!F.Dialogs.Notices.isEmpty());
+        const TNoticeRequest &N = F.Dialogs.Notices.last();
+        const QString Told = N.Instruction + u'\n' + N.Content;
+        QVERIFY2(Told.contains(QStringLiteral("1 file was left where it is.")), qPrintable(Told));
+        QVERIFY2(Told.contains(F.Tree.Path(QStringLiteral("g/dup")) + QStringLiteral("\n    no other copy of it")),
+                 qPrintable(Told));
+        QVERIFY(!Told.contains(QStringLiteral("h/dup")));
+    }
+
+    void listedFileReplaced_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<bool>("NewFile");
+        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup)}) {
+            QTest::addRow("%s, rewritten", ModeName(Mode)) << Mode << false;
+            QTest::addRow("%s, replaced", ModeName(Mode)) << Mode << true;
+        }
+    }
+    // The checked file itself is another file of the same size and time since the search:
+    // it stays, named in the notice, even with protect-last off.
+    void listedFileReplaced()
+    {
+        QFETCH(int, Mode);
+        QFETCH(bool, NewFile);
+        TFixture F;
+        F.Build(QStringLiteral("g/keep,g/dup*"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Options.ConfirmDeletion = false;
+        F.Options.ProtectLast = false;
+        F.Dirs.BackupDir = F.Tree.Folder(QStringLiteral("backup")) + u'/';
+        const QString Dup = F.Tree.Path(QStringLiteral("g/dup"));
+        if (!NewFile) // the same length of other bytes in place, the time put back: only the bytes tell
+            F.Options.ProtectLast = true;
+        QVERIFY(ReplaceKeepingTime(Dup, NewFile));
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(Read(Dup), QByteArray(100, 'z'));
+        QCOMPARE(F.State(), QStringLiteral("g/keep,g/dup*"));
+        const TNoticeRequest &N = F.Dialogs.Notices.last();
+        QVERIFY2(N.Content.contains(Dup + (NewFile ? QStringLiteral("\n    it changed after it was listed")
+                                                   : QStringLiteral("\n    no other copy of it"))),
+                 qPrintable(N.Content));
+    }
+
+    void sameFileTwice_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<QString>("Form");
+        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup)}) {
+            QTest::addRow("%s, same path", ModeName(Mode)) << Mode << "same path";
+            QTest::addRow("%s, linked folder", ModeName(Mode)) << Mode << "linked folder";
+        }
+    }
+    // Two entries of a group that are one file on disk are not two copies: with protect-last
+    // the checked one stays and is named.
+    void sameFileTwice()
+    {
+        QFETCH(int, Mode);
+        QFETCH(QString, Form);
+        TFixture F;
+        F.Build(QStringLiteral("g/only"));
+        F.Options.DeleteMode = TDeleteMode(Mode);
+        F.Options.ConfirmDeletion = false;
+        F.Dirs.BackupDir = F.Tree.Folder(QStringLiteral("backup")) + u'/';
+        TResultNode *Group = F.Model.Group(0);
+        auto Second = std::make_unique<TFileData>(*Group->Child(0)->Data);
+        if (Form == QLatin1String("linked folder")) {
+            QVERIFY(QFile::link(F.Tree.Path(QStringLiteral("g")), F.Tree.Path(QStringLiteral("link"))));
+            Second->Dir = F.Tree.Path(QStringLiteral("link/"));
+        }
+        const QString SecondPath = Second->FullPath();
+        F.Model.AddFile(Group, std::move(Second), true, true);
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(Read(F.Tree.Path(QStringLiteral("g/only"))), QByteArray(100, 'a'));
+        QCOMPARE(Group->ChildCount(), 2);
+        QVERIFY(Group->Child(1)->Checked);
+        QVERIFY(F.Dialogs.Notices.last().Content.contains(SecondPath + QStringLiteral("\n    no other copy of it")));
+    }
+
+    void summaryAfterAutoHide_data() { CommandRows({"trash", "delete", "backup", "move"}); }
+    // With "Auto hide groups with one file or less" on, the summary shown last tells the
+    // totals that remain after the groups left with one file were taken out.
+    void summaryAfterAutoHide()
+    {
+        QFETCH(QString, Command);
+        TFixture F;
+        F.Build(QStringLiteral("g1/a,g1/b*|g2/a*,g2/b|g3/a,g3/b,g3/c*"));
+        F.Options.AutoHide = true;
+        F.Options.ConfirmDeletion = false;
+        F.Options.DeleteMode = Command == QLatin1String("trash") ? dmRecycle
+            : Command == QLatin1String("delete")                 ? dmPermanent
+                                                                 : dmBackup;
+        const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        F.Dirs.BackupDir = Dest + u'/';
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        QList<int> Shown;
+        F.Actions.RefreshSummary = [&Shown] { Shown << ScanStatus.FilesFound; };
+        F.Run(Command);
+        QTRY_VERIFY(!F.Actions.Busy());
+        QCOMPARE(F.State(), QStringLiteral("g3/a,g3/b"));
+        QCOMPARE(ScanStatus.FilesFound, 2);
+        QVERIFY(!Shown.isEmpty());
+        QCOMPARE(Shown.last(), 2);
+    }
+
+    void trashThroughCommand_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<bool>("Locked");
+        QTest::newRow("250-byte name") << QString(246, u'n') + QStringLiteral(".txt") << false;
+        QTest::newRow("85 CJK characters") << QString(85, QChar(0x65E5)) << false;
+        QTest::newRow("trash cannot be written") << QStringLiteral("plain.txt") << true;
+    }
+    // The worker always ends: a long name lands in the trash, a trash that cannot be written
+    // leaves the file where it is, checked, and the notice tells why.
+    void trashThroughCommand()
+    {
+        QFETCH(QString, Name);
+        QFETCH(bool, Locked);
+        TFixture F;
+        F.Build(QStringLiteral("g/keep,g/") + Name + u'*');
+        F.Options.ConfirmDeletion = false;
+        const QString Path = F.Tree.Path(QStringLiteral("g/") + Name);
+        std::unique_ptr<TRemovalLock> Lock;
+        if (Locked) {
+            QVERIFY(QDir().mkpath(FTrash) && QDir().mkpath(FTrash + QStringLiteral("../info")));
+            Lock = std::make_unique<TRemovalLock>(FTrash + QStringLiteral("../info"));
+            if (!Lock->Locked())
+                QSKIP("folders cannot be locked here");
+        }
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+        QCOMPARE(F.Exists(QStringLiteral("g/") + Name), Locked);
+        if (Locked) {
+            QCOMPARE(F.State(), QStringLiteral("g/keep,g/") + Name + u'*');
+            const TNoticeRequest &N = F.Dialogs.Notices.last();
+            QCOMPARE(N.Instruction, QStringLiteral("1 file was left where it is."));
+            QVERIFY2(N.Content.startsWith(Path + QStringLiteral("\n    it could not be moved to the trash: ")),
+                     qPrintable(N.Content));
+            QCOMPARE(QDir(FTrash).entryList(QDir::Files), {});
+        } else {
+            QCOMPARE(F.State(), QStringLiteral("g/keep"));
+            QCOMPARE(QDir(FTrash).entryList(QDir::Files).size(), 1);
+            QVERIFY(F.Dialogs.Notices.isEmpty());
+        }
+    }
+
+    void destinationFills_data()
+    {
+        QTest::addColumn<bool>("OtherFileSystem");
+        QTest::newRow("same file system, by copy") << false;
+        QTest::newRow("other file system") << true;
+    }
+    // A move whose copy cannot be completed (the file-size limit stands for a full disk)
+    // leaves the source and its entry, no file under the target's name, no temporary file,
+    // and says why.
+    void destinationFills()
+    {
+        QFETCH(bool, OtherFileSystem);
+        TFixture F;
+        F.Build(QStringLiteral("g/keep,g/big*"));
+        F.Tree.File(QStringLiteral("g/keep"), QByteArray(200000, 'q'));
+        F.Tree.File(QStringLiteral("g/big"), QByteArray(200000, 'q'));
+        for (const auto &File : F.Model.Group(0)->Children) {
+            const TPathInfo Info = StatPath(QFile::encodeName(File->Data->FullPath()).constData());
+            File->Data->Size = Info.Size;
+            File->Data->MTimeNs = Info.MTimeNs;
+        }
+        F.Options.KeepFilePath = false;
+        TOtherFileSystemDir Other(F.Tree.Root());
+        QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        if (OtherFileSystem) {
+            if (!Other.Valid())
+                QSKIP("no second file system here");
+            Dest = Other.Path();
+        }
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        struct rlimit Old {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &Old), 0);
+        const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit Small = Old;
+        Small.rlim_cur = 65536;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &Small), 0);
+        if (OtherFileSystem) {
+            F.Actions.MoveFilesToFolder();
+        } else {
+            // The rename path cannot fail this way; the copy every other move takes can.
+            const TFileTransferStatus Status = MoveByCopy(F.Tree.Path(QStringLiteral("g/big")), Dest + QStringLiteral("/big"));
+            QCOMPARE(Status, TFileTransferStatus::Failed);
+        }
+        ::setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+        QCOMPARE(Read(F.Tree.Path(QStringLiteral("g/big"))), QByteArray(200000, 'q'));
+        QCOMPARE(QDir(Dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), {});
+        if (OtherFileSystem) {
+            QCOMPARE(F.State(), QStringLiteral("g/keep,g/big*"));
+            const TNoticeRequest &N = F.Dialogs.Notices.last();
+            QCOMPARE(N.Instruction, QStringLiteral("Finished Moving 1 Files"));
+            QVERIFY2(N.Content.contains(F.Tree.Path(QStringLiteral("g/big")) + QStringLiteral("\n    it could not be moved: ")
+                                        + qt_error_string(EFBIG)),
+                     qPrintable(N.Content));
+        }
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "TestTree.h"
 #include "clTransferCore.h"
+#include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "srTypes.h"
 
@@ -26,12 +27,24 @@ qint64 MTime(const QString &Path)
 TFileData Record(const QString &Path)
 {
     const QFileInfo Info(Path);
+    const TPathInfo Now = StatPath(QFile::encodeName(Path).constData());
     TFileData R;
     R.Dir = Info.absolutePath() + QLatin1Char('/');
     R.Name = Info.fileName();
     R.Size = Info.size();
     R.Age = PackDosDateTime(std::time_t(Info.lastModified().toSecsSinceEpoch()));
+    R.Device = Now.Device;
+    R.Inode = Now.Inode;
+    R.MTimeNs = Now.MTimeNs;
     return R;
+}
+
+TFileIdentity Listed(int64_t Size, int64_t Seconds)
+{
+    TFileIdentity Id;
+    Id.Size = Size;
+    Id.MTimeNs = Seconds * 1000000000;
+    return Id;
 }
 
 } // namespace
@@ -152,7 +165,7 @@ private slots:
         const TTransferMode Mode = Move ? TTransferMode::Move : TTransferMode::Copy;
         const TTransferOutcome Out = ByRecord
             ? TransferOne(Record(Source), Dest, Keep, Mode)
-            : TransferOne(Source, Data.size(), 1300000000, Dest, Keep, Mode);
+            : TransferOne(Source, Listed(Data.size(), 1300000000), Dest, Keep, Mode);
         QCOMPARE(Out.Result, TTransferResult::Done);
         QCOMPARE(Out.Target, TargetDir + Expected);
         QCOMPARE(Content(Out.Target), Data);
@@ -195,14 +208,14 @@ private slots:
         Tree.SetMTime(QStringLiteral("f.bin"), 1300000000);
         TFileData Rec = Record(Source);
         Rec.Size += SizeDelta;
-        Rec.Age = PackDosDateTime(std::time_t(1300000000 + TimeDelta));
+        Rec.MTimeNs += int64_t(TimeDelta) * 1000000000;
         if (Vanish)
             QVERIFY(QFile::remove(Source));
         const QString Dest = Tree.Folder(QStringLiteral("dest"));
         const TTransferMode Mode = Move ? TTransferMode::Move : TTransferMode::Copy;
         const TTransferOutcome Out = ByRecord
             ? TransferOne(Rec, Dest, false, Mode)
-            : TransferOne(Source, 5 + SizeDelta, 1300000000 + TimeDelta, Dest, false, Mode);
+            : TransferOne(Source, Listed(5 + SizeDelta, 1300000000 + TimeDelta), Dest, false, Mode);
         QCOMPARE(Out.Result, Expected);
         QVERIFY(Out.Target.isEmpty());
         QVERIFY(QDir(Dest).isEmpty());

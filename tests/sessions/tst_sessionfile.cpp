@@ -238,7 +238,8 @@ private slots:
             << QString(250, u'n') + QString::fromUcs4(U"\U0001F600\U0001F600");
         QTest::newRow("fits exactly") << QString(252, u'n');
     }
-    // A path over 255 bytes is cut at a character boundary: never half a character.
+    // A path over 255 bytes is cut at a character boundary: never half a character. The writer
+    // leaves such an entry out and counts it: a cut path would name another file or none.
     void longPaths()
     {
         QFETCH(QString, Name);
@@ -252,10 +253,16 @@ private slots:
         FillResults(Model, QStringLiteral("5:x"));
         Model.Group(0)->Child(0)->Data->Dir = QStringLiteral("/d"); // the delimiter is added
         Model.Group(0)->Child(0)->Data->Name = Name;
-        const QByteArray File = Write(Model);
-        QCOMPARE(File.size(), 2 * SessionRecordSize);
-        QCOMPARE(uint8_t(File[SessionRecordSize]), uint8_t(Bytes.size()));
-        QCOMPARE(File.mid(SessionRecordSize + 1, Bytes.size()), Bytes);
+        TSessionWriteResult Result;
+        const QByteArray File = Write(Model, &Result);
+        const bool Fits = Path.toUtf8().size() <= SessionPathMax;
+        QCOMPARE(Result.Files, Fits ? 1 : 0);
+        QCOMPARE(Result.TooLong, Fits ? 0 : 1);
+        QCOMPARE(File.size(), (Fits ? 2 : 1) * SessionRecordSize);
+        if (Fits) {
+            QCOMPARE(uint8_t(File[SessionRecordSize]), uint8_t(Bytes.size()));
+            QCOMPARE(File.mid(SessionRecordSize + 1, Bytes.size()), Bytes);
+        }
     }
 
     void reading_data()
@@ -274,7 +281,7 @@ private slots:
         QTest::newRow("trailing partial record")
             << GroupRec(100) + F("a", 1) + F("b").left(SessionRecordSize - 1) << "100:a*" << 1 << 0;
         QTest::newRow("files before the first group")
-            << F("a", 0, 3, 77) + F("b", 1, 3, 77) + GroupRec(110) + F("c") << "77:a,b*|110:c" << 3 << 0;
+            << F("a", 0, 3, 10) + F("b", 1, 3, 10) + GroupRec(110) + F("c") << "10:a,b*|110:c" << 3 << 0;
         QTest::newRow("missing files before the first group") << F("zz") + GroupRec(110) + F("c") << "110:c" << 2 << 1;
         QTest::newRow("checked values") << GroupRec(10) + F("a", 0) + F("b", 1) + F("c", 2) + F("d", 255)
                                         << "10:a,b*,c*,d*" << 4 << 0;

@@ -26,6 +26,9 @@ void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &L
             Record->Dir = QFileInfo(Path).absolutePath() + u'/';
             Record->Size = Info.Size;
             Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+            Record->Device = Info.Device;
+            Record->Inode = Info.Inode;
+            Record->MTimeNs = Info.MTimeNs;
             Model.AddFile(Node, std::move(Record), Checked, true);
         }
         ++G;

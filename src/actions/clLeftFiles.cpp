@@ -1,0 +1,68 @@
+#include "clLeftFiles.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int ListedMax = 20;
+
+QString WithError(const QString &Text, int Error)
+{
+    return Error ? Text + QStringLiteral(": ") + qt_error_string(Error) : Text;
+}
+
+} // namespace
+
+QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
+{
+    switch (Check.Reason) {
+    case TLeftReason::Vanished:
+        return QStringLiteral("it is no longer there");
+    case TLeftReason::Changed:
+        return QStringLiteral("it changed after it was listed (another size, time or file), so it may no longer be "
+                              "a copy");
+    case TLeftReason::NoSurvivor:
+        return QStringLiteral("no other copy of it could be found unchanged and with the same content, so it may be "
+                              "the last one");
+    case TLeftReason::None:
+    case TLeftReason::Cancelled:
+    case TLeftReason::Failed:
+        break;
+    }
+    switch (Action) {
+    case TFileAction::Trash:
+        return WithError(QStringLiteral("it could not be moved to the trash"), Check.Error);
+    case TFileAction::Delete:
+        return WithError(QStringLiteral("it could not be deleted"), Check.Error);
+    case TFileAction::Move:
+        return WithError(QStringLiteral("it could not be moved"), Check.Error);
+    case TFileAction::Copy:
+        break;
+    }
+    return WithError(QStringLiteral("it could not be copied"), Check.Error);
+}
+
+void TLeftFiles::Add(const QString &Path, const TRemovalCheck &Check, TFileAction Action)
+{
+    if (Check.Reason == TLeftReason::Cancelled)
+        return;
+    FFiles.push_back({Path, LeftReasonText(Check, Action)});
+}
+
+QString TLeftFiles::Headline() const
+{
+    return Count() == 1 ? QStringLiteral("1 file was left where it is.")
+                        : QString::number(Count()) + QStringLiteral(" files were left where they are.");
+}
+
+QString TLeftFiles::List() const
+{
+    QStringList Lines;
+    for (int i = 0; i < Count() && i < ListedMax; ++i)
+        Lines << FFiles[size_t(i)].Path + QStringLiteral("\n    ") + FFiles[size_t(i)].Reason;
+    if (Count() > ListedMax)
+        Lines << (Count() - ListedMax == 1 ? QStringLiteral("and 1 more file.")
+                                           : QStringLiteral("and ") + QString::number(Count() - ListedMax)
+                          + QStringLiteral(" more files."));
+    return Lines.join(QLatin1Char('\n'));
+}
