@@ -175,9 +175,9 @@ private:
 class TRunComparer
 {
 public:
-    TRunComparer(const TCompareOptions &Options, long FdBudget, const std::vector<int> *DirFds,
+    TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const std::vector<int> *DirFds,
                  TReaderGate *Gate)
-        : FDirFds(DirFds), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Options.MemoryPerThread),
+        : FDirFds(DirFds), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
           FFdBudget(std::max(8L, FdBudget))
     {
     }
@@ -240,7 +240,8 @@ private:
     char *Buffer(size_t Bytes)
     {
         if (Bytes > FBufferSize) {
-            FBufferSize = std::max({Bytes, FBudget, size_t(2 * (kMaxChunk + kAlign))});
+            const size_t Pair = size_t(2 * (std::min<int64_t>(kMaxChunk, int64_t(FBudget)) + kAlign));
+            FBufferSize = std::max({Bytes, FBudget, Pair});
             FBuffer.reset(new char[FBufferSize]);
         }
         return FBuffer.get();
@@ -617,7 +618,9 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     TReaderGate Gate;
     TReaderGate *UseGate = Threads > Busy ? &Gate : nullptr;
     auto Work = [&](TTagged &Out, int Reader) {
-        TRunComparer Comparer(Options, FdBudget, DirFds, UseGate);
+        // The readers that join only while the disk is slow hold smaller blocks.
+        const size_t Memory = Reader < Busy ? Options.MemoryPerThread : Options.MemoryPerThread / 4;
+        TRunComparer Comparer(Options, Memory, FdBudget, DirFds, UseGate);
         TGroups Groups;
         const auto Done = [&Next, &Tasks] { return Next.load() >= Tasks.size(); };
         for (;;) {
