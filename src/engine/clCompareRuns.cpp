@@ -1,18 +1,22 @@
 #include "clCompareRuns.h"
 
 #include "plFileIO.h"
+#include "plStorage.h"
 #include "utsBlockHash.h"
 
 #include <QStringView>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <numeric>
 
 namespace {
 
@@ -22,6 +26,9 @@ constexpr int64_t kMinChunk = 64 * 1024;
 constexpr int64_t kMaxChunk = 512 * 1024;
 constexpr int64_t kAlign = 4096;
 constexpr int64_t kSequentialHint = 1024 * 1024;
+constexpr int kSolidReaders = 16;
+constexpr int kRotatingReaders = 2;
+constexpr int kBusyReaders = 2; // threads that read also while the data is in memory
 
 struct TSegment
 {
@@ -132,18 +139,74 @@ struct TFileIdHash
     size_t operator()(const TFileId &Id) const { return size_t(Id.Inode * 0x9E3779B97F4A7C15ull ^ Id.Device); }
 };
 
+// Readers beyond the first few wait while the reads are served from memory, where more
+// threads than processors only add contention, and join in while reads wait for the disk,
+// each keeping one more read in flight.
+class TReaderGate
+{
+public:
+    void Waited()
+    {
+        FLastWait.store(Now(), std::memory_order_relaxed);
+        FWake.notify_all();
+    }
+    // False once Done() holds or the search is cancelled.
+    template <typename TDone> bool WaitForDisk(TDone Done)
+    {
+        for (;;) {
+            if (Done() || ScanStatus.CancelProcess.load(std::memory_order_relaxed))
+                return false;
+            if (Now() - FLastWait.load(std::memory_order_relaxed) < kColdWindowMs)
+                return true;
+            std::unique_lock<std::mutex> Lock(FLock);
+            FWake.wait_for(Lock, std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    static constexpr int64_t kColdWindowMs = 200;
+    static int64_t Now() { return GetTickCount64(); }
+    std::atomic<int64_t> FLastWait{INT64_MIN / 2};
+    std::mutex FLock;
+    std::condition_variable FWake;
+};
+
 // Compares runs on one thread, with its own buffers and its own share of open files.
 class TRunComparer
 {
 public:
-    TRunComparer(const TCompareOptions &Options, long FdBudget, const std::vector<int> *DirFds)
-        : FDirFds(DirFds), FBudget(Options.MemoryPerThread),
+    TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const std::vector<int> *DirFds,
+                 TReaderGate *Gate)
+        : FDirFds(DirFds), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
           FFdBudget(std::max(8L, FdBudget))
     {
     }
 
-    // Fills Groups, ordered by their first member; throws ECancelled when cancelled.
+    // Fills Groups with the sets proven equal, each in list order; throws ECancelled when
+    // cancelled, leaving in Groups the sets compared to their end before the stop.
     void CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups &Groups);
+
+    // Progress: files passed by the comparison, published to ScanStatus every few
+    // milliseconds with the name of a file being compared, so that the window moves per file.
+    void StartRun(int32_t SinglesBefore)
+    {
+        FPassed += SinglesBefore;
+        FRunPassed = 0;
+    }
+    // Counts the members of a finished run not yet counted, with the run's findings.
+    void EndRun(int32_t RunSize, int32_t Found, int64_t FoundBytes)
+    {
+        FPassed += std::max(0, RunSize - FRunPassed);
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        ScanStatus.FilesFound += Found;
+        ScanStatus.DuplicateSize += FoundBytes;
+        PublishLocked();
+    }
+    void Publish()
+    {
+        std::lock_guard<std::mutex> Lock(ScanStatusLock);
+        PublishLocked();
+    }
 
 private:
     void Check()
@@ -151,18 +214,45 @@ private:
         if (!ScanCheckPoint())
             throw ECancelled();
     }
+    void Passed()
+    {
+        ++FPassed;
+        ++FRunPassed;
+        MaybePublish();
+    }
+    void MaybePublish()
+    {
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now >= FNextPublish) {
+            FNextPublish = Now + std::chrono::milliseconds(10);
+            Publish();
+        }
+    }
+    void PublishLocked()
+    {
+        ScanStatus.FilesRead += FPassed;
+        FPassed = 0;
+        if (FCurrent)
+            ScanStatus.FileOneText = FCurrent->Name;
+    }
     // One buffer for the whole comparison, allocated once: growing it step by step would
     // leave freed blocks of every size behind in the heap.
     char *Buffer(size_t Bytes)
     {
         if (Bytes > FBufferSize) {
-            FBufferSize = std::max({Bytes, FBudget, size_t(2 * (kMaxChunk + kAlign))});
+            const size_t Pair = size_t(2 * (std::min<int64_t>(kMaxChunk, int64_t(FBudget)) + kAlign));
+            FBufferSize = std::max({Bytes, FBudget, Pair});
             FBuffer.reset(new char[FBufferSize]);
         }
         return FBuffer.get();
     }
     bool ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into);
-    void Drop(TMember *M) { Close(*M); }
+    // The member leaves the comparison: alone with its content, or unreadable.
+    void Drop(TMember *M)
+    {
+        Close(*M);
+        Passed();
+    }
     void Close(TMember &M)
     {
         if (M.Fd >= 0) {
@@ -178,6 +268,8 @@ private:
     void Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed, std::vector<TClass> &Out);
 
     const std::vector<int> *FDirFds;
+    TReaderGate *FGate; // null when every thread reads all the time
+    const std::function<void(const TFileData &, int64_t)> &FBeforeRead;
     std::vector<TSegment> FPlan;
     int64_t FSize = 0;
     size_t FStride = 0;
@@ -187,11 +279,19 @@ private:
     std::unique_ptr<char[]> FBuffer;
     size_t FBufferSize = 0;
     std::string FPath; // the path being opened, reused to spare an allocation per file
+    int32_t FPassed = 0;    // files passed, not yet published
+    int32_t FRunPassed = 0; // files of the current run passed
+    const TFileData *FCurrent = nullptr;
+    std::chrono::steady_clock::time_point FNextPublish{};
 };
 
 bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
 {
     Check();
+    if (FBeforeRead)
+        FBeforeRead(*M.Rec, S.Offset);
+    FCurrent = M.Rec;
+    MaybePublish();
     if (M.Fd < 0) {
         if (M.DirFd >= 0)
             EncodePath(M.Rec->Name, FPath);
@@ -222,7 +322,10 @@ bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char
     // it was listed is noticed; one that shrank gives a short read. Either is a difference.
     const bool AtEnd = S.Offset + S.Length == FSize;
     const size_t Want = size_t(S.Length) + (AtEnd ? 1 : 0);
-    const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset, size_t(S.Length));
+    bool Waited = false;
+    const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset, size_t(S.Length), FGate ? &Waited : nullptr);
+    if (Waited)
+        FGate->Waited();
     const bool Ok = Got == S.Length;
     if (!Ok || !KeepOpen || FOpenCount > FFdBudget)
         Close(M);
@@ -361,6 +464,7 @@ void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TGroups &Groups)
             continue;
         if (ReadMember(M, TSegment{0, 0}, false, Probe))
             Group.push_back(M.Index);
+        Passed();
     }
     if (Group.size() >= 2)
         Groups.push_back(std::move(Group));
@@ -372,18 +476,17 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
     FSize = List.Items(Task.First).Key;
     std::vector<TMember> Members;
     Members.reserve(size_t(Task.Last - Task.First + 1));
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FileOneText = List.GetItem(Task.First)->Name;
-    }
     // One file listed under several paths takes part once, under its first path.
     std::unordered_set<TFileId, TFileIdHash> Seen;
     for (int32_t I = Task.First; I <= Task.Last; ++I) {
         TFileData *Rec = List.GetItem(I);
-        if (Rec->kind != fkCandidate)
+        if (Rec->kind != fkCandidate) {
+            Passed();
             continue;
+        }
         if (Rec->Inode != 0 && !Seen.insert(TFileId{Rec->Device, Rec->Inode}).second) {
             Rec->kind = fkNotOpened;
+            Passed();
             continue;
         }
         const int DirFd = (FDirFds && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirFds->size())
@@ -429,6 +532,7 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
             for (TMember *M : C.Members) {
                 Group.push_back(M->Index);
                 Close(*M);
+                Passed();
             }
             Groups.push_back(std::move(Group));
             continue;
@@ -442,8 +546,33 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
         else
             PeelExact(C, S, KeepOpen, Work);
     }
-    std::sort(Groups.begin(), Groups.end(),
-              [](const auto &A, const auto &B) { return A.front() < B.front(); });
+}
+
+// One read in flight per thread. A solid-state or virtual disk serves many reads at once,
+// so it gets many threads; a rotating disk pays a seek for each, so it gets two, and the runs
+// are taken in inode order, which on the usual file systems follows the position on disk.
+int ChooseReaderThreads(const TIDSortedList &List, const std::vector<TRunTask> &Tasks,
+                        std::vector<size_t> &Order)
+{
+    std::vector<uint64_t> Devices;
+    for (const TRunTask &T : Tasks) {
+        const uint64_t D = List.GetItem(T.First)->Device;
+        if (std::find(Devices.begin(), Devices.end(), D) == Devices.end())
+            Devices.push_back(D);
+        if (Devices.size() > 16)
+            break;
+    }
+    const bool Rotating = std::any_of(Devices.begin(), Devices.end(),
+                                      [](uint64_t D) { return DiskOf(D) == TDiskKind::Rotating; });
+    if (!Rotating)
+        return kSolidReaders;
+    std::vector<uint64_t> FirstInode(Tasks.size(), UINT64_MAX);
+    for (size_t K = 0; K < Tasks.size(); ++K)
+        for (int32_t I = Tasks[K].First; I <= Tasks[K].Last; ++I)
+            FirstInode[K] = std::min(FirstInode[K], List.GetItem(I)->Inode);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&FirstInode](size_t A, size_t B) { return FirstInode[A] < FirstInode[B]; });
+    return kRotatingReaders;
 }
 
 std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingles)
@@ -475,7 +604,9 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
         return;
     int32_t TrailingSingles = 0;
     const std::vector<TRunTask> Tasks = FindRuns(List, TrailingSingles);
-    const int Threads = std::max(1, Options.Threads);
+    std::vector<size_t> Order(Tasks.size());
+    std::iota(Order.begin(), Order.end(), size_t(0));
+    const int Threads = Options.Threads > 0 ? Options.Threads : ChooseReaderThreads(List, Tasks, Order);
     const long DirCount = DirFds ? long(DirFds->size()) : 0;
     const long FdBudget = (OpenFileLimit() - 64 - DirCount) / Threads;
     std::atomic<size_t> Next{0};
@@ -483,36 +614,51 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     using TTagged = std::vector<std::pair<size_t, std::vector<int32_t>>>;
     std::vector<TTagged> Found(static_cast<size_t>(Threads));
 
-    auto Work = [&](TTagged &Out) {
-        TRunComparer Comparer(Options, FdBudget, DirFds);
+    const int Busy = std::min(Threads, kBusyReaders);
+    TReaderGate Gate;
+    TReaderGate *UseGate = Threads > Busy ? &Gate : nullptr;
+    auto Work = [&](TTagged &Out, int Reader) {
+        // The readers that join only while the disk is slow hold smaller blocks.
+        const size_t Memory = Reader < Busy ? Options.MemoryPerThread : Options.MemoryPerThread / 4;
+        TRunComparer Comparer(Options, Memory, FdBudget, DirFds, UseGate);
         TGroups Groups;
+        const auto Done = [&Next, &Tasks] { return Next.load() >= Tasks.size(); };
         for (;;) {
-            const size_t T = Next.fetch_add(1);
-            if (T >= Tasks.size() || !ScanCheckPoint())
-                return;
+            if (Reader >= Busy && !Gate.WaitForDisk(Done))
+                break;
+            const size_t K = Next.fetch_add(1);
+            if (K >= Tasks.size() || !ScanCheckPoint())
+                break;
+            const size_t T = Order[K];
+            const TRunTask &Task = Tasks[T];
+            Comparer.StartRun(Task.SinglesBefore);
+            bool Cancelled = false;
             try {
-                Comparer.CompareRun(List, Tasks[T], Groups);
+                Comparer.CompareRun(List, Task, Groups);
             } catch (const ECancelled &) {
-                return;
+                Cancelled = true; // the sets already compared to their end stay
             } catch (...) {
                 Groups.clear(); // an error inside one run ends that run only
             }
-            const TRunTask &Task = Tasks[T];
+            std::sort(Groups.begin(), Groups.end(),
+                      [](const auto &A, const auto &B) { return A.front() < B.front(); });
             int32_t Files = 0;
             for (auto &G : Groups) {
                 Files += int32_t(G.size());
                 Out.emplace_back(T, std::move(G));
             }
-            std::lock_guard<std::mutex> Lock(ScanStatusLock);
-            ScanStatus.FilesRead += Task.SinglesBefore + (Task.Last - Task.First + 1);
-            ScanStatus.FilesFound += Files;
-            ScanStatus.DuplicateSize += List.Items(Task.First).Key * Files;
+            if (Cancelled) {
+                Comparer.EndRun(0, Files, List.Items(Task.First).Key * Files);
+                break;
+            }
+            Comparer.EndRun(Task.Last - Task.First + 1, Files, List.Items(Task.First).Key * Files);
         }
+        Comparer.Publish();
     };
     std::vector<std::thread> Helpers;
     for (int K = 1; K < Threads && size_t(K) < Tasks.size(); ++K)
-        Helpers.emplace_back(Work, std::ref(Found[size_t(K)]));
-    Work(Found[0]);
+        Helpers.emplace_back(Work, std::ref(Found[size_t(K)]), K);
+    Work(Found[0], 0);
     for (std::thread &T : Helpers)
         T.join();
 

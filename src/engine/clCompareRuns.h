@@ -3,12 +3,21 @@
 #include "clFastList.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 struct TCompareOptions
 {
-    int Threads = 2;                      // runs of different sizes are compared in parallel
-    size_t MemoryPerThread = 1u << 20;    // bound for the blocks of one step of a run
+    TCompareOptions(int ThreadCount = 0, size_t Memory = 1u << 20)
+        : Threads(ThreadCount), MemoryPerThread(Memory)
+    {
+    }
+    // Runs of different sizes are compared in parallel, each thread keeping one read in
+    // flight; 0 chooses from the disks that hold the files.
+    int Threads;
+    size_t MemoryPerThread; // bound for the blocks of one step of a run
+    // Called on the comparing thread before each block of a file is read; may be empty.
+    std::function<void(const TFileData &File, int64_t Offset)> BeforeRead;
 };
 
 // Compares every run of equal keys of a size-ordered candidate list and marks the files
@@ -21,7 +30,8 @@ struct TCompareOptions
 // All members of a group are read in lock step and split by exact content at every block,
 // so each file is read about once and a file unlike the rest costs one block. Counters of
 // ScanStatus are kept up to date; pause and cancel are honoured between block reads, and
-// a run cut short by a cancel forms no group.
+// a run cut short by a cancel keeps the sets of files already compared to their end and
+// drops only what is unproven. FilesRead and FileOneText move file by file.
 //
 // DirFds, when given, holds open folders indexed by TFileData::DirIndex.
 void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {},

@@ -6,8 +6,132 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <thread>
 #include <vector>
+
+namespace {
+
+constexpr int kListThreads = 2;
+
+void CountListed(int32_t Files, int64_t Bytes)
+{
+    if (Files == 0)
+        return;
+    std::lock_guard<std::mutex> Lock(ScanStatusLock);
+    ScanStatus.Files += Files;
+    ScanStatus.AllFilesSize += Bytes;
+}
+
+} // namespace
+
+// A folder met by the walk: its files in listing order and its subfolders at their places
+// among them, so that the order of a depth-first walk is rebuilt whichever thread listed what.
+struct TWalkDir
+{
+    TWalkDir *Parent = nullptr; // the roots' parent is a node that holds only the roots
+    QString Dir;                // with a trailing delimiter
+    QByteArray Name;            // encoded name inside the parent folder
+    qsizetype EncodedLength = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int32_t DirIndex = -1;
+    std::vector<TFileData *> Files;
+    std::vector<std::pair<size_t, std::unique_ptr<TWalkDir>>> Subdirs; // (files before it, folder)
+};
+
+// Folders waiting to be listed; Pop() returns null once none is left and none is being
+// listed, or on a cancel.
+class TWalkQueue
+{
+public:
+    void Push(TWalkDir *D)
+    {
+        {
+            std::lock_guard<std::mutex> Lock(FLock);
+            FPending.push_back(D);
+        }
+        FMore.notify_one();
+    }
+    TWalkDir *Pop()
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        for (;;) {
+            if (ScanStatus.CancelProcess.load(std::memory_order_relaxed)) {
+                FPending.clear();
+                FMore.notify_all();
+                return nullptr;
+            }
+            if (!FPending.empty()) {
+                TWalkDir *D = FPending.back();
+                FPending.pop_back();
+                ++FActive;
+                return D;
+            }
+            if (FActive == 0) {
+                FMore.notify_all();
+                return nullptr;
+            }
+            FMore.wait_for(Lock, std::chrono::milliseconds(30));
+        }
+    }
+    void Done()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        if (--FActive == 0 && FPending.empty())
+            FMore.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FMore;
+    std::vector<TWalkDir *> FPending;
+    int FActive = 0;
+};
+
+namespace {
+
+// Appends the records in the order of a depth-first walk: a subfolder's files come where
+// the subfolder was met among its parent's entries. Releases the folders' lists on the way.
+void EmitInWalkOrder(TWalkDir &Top, TIDSortedList &List)
+{
+    struct TPos
+    {
+        TWalkDir *D;
+        size_t File;
+        size_t Sub;
+    };
+    size_t Total = 0;
+    std::vector<TWalkDir *> All{&Top};
+    while (!All.empty()) {
+        TWalkDir *D = All.back();
+        All.pop_back();
+        Total += D->Files.size();
+        for (auto &Sub : D->Subdirs)
+            All.push_back(Sub.second.get());
+    }
+    List.SetCapacity(int32_t(size_t(List.Count()) + Total)); // one allocation, no growth
+    std::vector<TPos> Stack{{&Top, 0, 0}};
+    while (!Stack.empty()) {
+        TPos &P = Stack.back();
+        TWalkDir &D = *P.D;
+        if (P.Sub < D.Subdirs.size() && D.Subdirs[P.Sub].first <= P.File) {
+            TWalkDir *Child = D.Subdirs[P.Sub++].second.get();
+            Stack.push_back({Child, 0, 0});
+        } else if (P.File < D.Files.size()) {
+            TFileData *Rec = D.Files[P.File++];
+            List.AppendUnsorted(Rec, Rec->Size);
+        } else {
+            std::vector<TFileData *>().swap(D.Files);
+            Stack.pop_back();
+        }
+    }
+}
+
+} // namespace
 
 TScanThread::TScanThread()
 {
@@ -18,6 +142,7 @@ TScanThread::~TScanThread() { CloseDirectories(); }
 
 int32_t TScanThread::KeepDirectory(int Fd)
 {
+    std::lock_guard<std::mutex> Lock(FDirLock);
     if (FDirFds.size() >= FDirFdBudget)
         return -1;
     const int Copy = DuplicateFd(Fd);
@@ -25,6 +150,12 @@ int32_t TScanThread::KeepDirectory(int Fd)
         return -1;
     FDirFds.push_back(Copy);
     return int32_t(FDirFds.size() - 1);
+}
+
+int TScanThread::DirectoryFd(int32_t DirIndex)
+{
+    std::lock_guard<std::mutex> Lock(FDirLock);
+    return DirIndex >= 0 && size_t(DirIndex) < FDirFds.size() ? FDirFds[size_t(DirIndex)] : -1;
 }
 
 void TScanThread::CloseDirectories()
@@ -60,10 +191,28 @@ void TScanThread::Execute()
     FStep = 1;
     PrepareRequest();
     FDirFdBudget = size_t(std::max(0L, OpenFileLimit() / 2 - 64));
-    for (const QString &Root : std::as_const(Roots)) {
-        if (ScanStatus.CancelProcess)
-            break;
-        ProcessRoot(Root);
+    {
+        TWalkDir Top;
+        TWalkQueue Queue;
+        for (const QString &Root : std::as_const(Roots)) {
+            if (ScanStatus.CancelProcess)
+                break;
+            ProcessRoot(Root, Top, Queue);
+        }
+        // Folders are listed by several threads; the order of the list is rebuilt after.
+        const auto Walk = [this, &Queue] {
+            while (TWalkDir *D = Queue.Pop()) {
+                ListDirectory(*D, Queue);
+                Queue.Done();
+            }
+        };
+        std::vector<std::thread> Helpers;
+        for (int K = 1; K < kListThreads; ++K)
+            Helpers.emplace_back(Walk);
+        Walk();
+        for (std::thread &T : Helpers)
+            T.join();
+        EmitInWalkOrder(Top, FoundFiles);
     }
     FoundFiles.SortByKey();
     FStep = 3;
@@ -86,7 +235,7 @@ bool TScanThread::IsExcluded(const QString &Path) const
     return false;
 }
 
-void TScanThread::ProcessRoot(const QString &Root)
+void TScanThread::ProcessRoot(const QString &Root, TWalkDir &Top, TWalkQueue &Queue)
 {
     if (Root.isEmpty())
         return;
@@ -94,45 +243,48 @@ void TScanThread::ProcessRoot(const QString &Root)
     const QByteArray Encoded = QFile::encodeName(Root);
     const TPathInfo Info = StatPath(Encoded.constData());
     if (Info.IsDirectory) {
-        if (!IsExcluded(RootDir))
-            ScanDirectory(RootDir);
+        if (IsExcluded(RootDir))
+            return;
+        auto Dir = std::make_unique<TWalkDir>();
+        Dir->Parent = &Top;
+        Dir->Dir = RootDir;
+        Dir->EncodedLength = QFile::encodeName(RootDir).size();
+        TWalkDir *Raw = Dir.get();
+        Top.Subdirs.emplace_back(Top.Files.size(), std::move(Dir));
+        Queue.Push(Raw);
     } else if (Info.IsFile && !Root.endsWith(QLatin1Char('/'))) {
         // A single file: listed whatever the exclusions say.
         const qsizetype Slash = Root.lastIndexOf(QLatin1Char('/'));
         const QString Dir = Slash < 0 ? QString() : Root.left(Slash + 1);
-        AddFile(Dir, Root.mid(Slash + 1), Info, -1);
+        if (TFileData *Rec = MakeRecord(Dir, Root.mid(Slash + 1), Info, -1)) {
+            Top.Files.push_back(Rec);
+            CountListed(1, Rec->Size);
+        }
     }
 }
 
-// Depth first: a subdirectory is listed as soon as it is met, before the next entry of
-// its parent. Directory links are followed, except into a directory already on the path.
-void TScanThread::ScanDirectory(const QString &RootDir)
+// Lists one folder: its files become records in listing order, its subfolders are queued
+// for any walking thread, each at its place among the files. A directory link back to a
+// folder on the path from the root is not entered again.
+void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
 {
-    struct TFrame
-    {
-        TDirectoryListing Listing;
-        QString Dir;
-        qsizetype EncodedLength;
-        int32_t DirIndex;
-    };
-    std::vector<TFrame> Stack;
-    {
-        TFrame Top;
-        const QByteArray Encoded = QFile::encodeName(RootDir);
-        if (!Top.Listing.Open(-1, Encoded.constData()))
+    TDirectoryListing Listing;
+    const bool UnderRoot = D.Parent && D.Parent->Parent;
+    const int ParentFd = UnderRoot ? DirectoryFd(D.Parent->DirIndex) : -1;
+    const bool Opened = ParentFd >= 0 ? Listing.Open(ParentFd, D.Name.constData())
+                                      : Listing.Open(-1, QFile::encodeName(D.Dir).constData());
+    if (!Opened)
+        return;
+    for (const TWalkDir *P = D.Parent; P && P->Parent; P = P->Parent)
+        if (P->Inode == Listing.Inode() && P->Device == Listing.Device())
             return;
-        Top.Dir = RootDir;
-        Top.EncodedLength = Encoded.size();
-        Top.DirIndex = KeepDirectory(Top.Listing.Fd());
-        Stack.push_back(std::move(Top));
-    }
+    D.Device = Listing.Device();
+    D.Inode = Listing.Inode();
+    D.DirIndex = KeepDirectory(Listing.Fd());
+    int32_t Count = 0;
+    int64_t Bytes = 0;
     TDirEntry Entry;
-    while (!Stack.empty()) {
-        TFrame &F = Stack.back();
-        if (!ScanCheckPoint() || !F.Listing.Next(Entry)) {
-            Stack.pop_back();
-            continue;
-        }
+    while (ScanCheckPoint() && Listing.Next(Entry)) {
         if (Entry.Type == TEntryType::Other)
             continue;
         // A name that is not valid UTF-8 cannot be shown or acted on safely: skip it.
@@ -147,38 +299,44 @@ void TScanThread::ScanDirectory(const QString &RootDir)
             Info.MTimeNs = Entry.MTimeNs;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
-            AddFile(F.Dir, Name, Info, F.DirIndex);
+            if (TFileData *Rec = MakeRecord(D.Dir, Name, Info, D.DirIndex)) {
+                D.Files.push_back(Rec);
+                Bytes += Rec->Size;
+                if (++Count == 1024) {
+                    CountListed(Count, Bytes);
+                    Count = 0;
+                    Bytes = 0;
+                }
+            }
             continue;
         }
         // Paths longer than the system takes could never be opened or acted on.
-        const qsizetype SubLength = F.EncodedLength + qsizetype(Entry.NameLength) + 1;
+        const qsizetype SubLength = D.EncodedLength + qsizetype(Entry.NameLength) + 1;
         if (SubLength >= PATH_MAX)
             continue;
-        QString Sub = F.Dir + Name + QLatin1Char('/');
+        QString Sub = D.Dir + Name + QLatin1Char('/');
         if (IsExcluded(Sub))
             continue;
-        TFrame Child;
-        if (!Child.Listing.Open(F.Listing.Fd(), Entry.Name))
-            continue;
-        const bool OnPath = std::any_of(Stack.begin(), Stack.end(), [&Child](const TFrame &P) {
-            return P.Listing.Inode() == Child.Listing.Inode() && P.Listing.Device() == Child.Listing.Device();
-        });
-        if (OnPath)
-            continue;
-        Child.Dir = std::move(Sub);
-        Child.EncodedLength = SubLength;
-        Child.DirIndex = KeepDirectory(Child.Listing.Fd());
-        Stack.push_back(std::move(Child));
+        auto Child = std::make_unique<TWalkDir>();
+        Child->Parent = &D;
+        Child->Dir = std::move(Sub);
+        Child->Name = QByteArray(Entry.Name, qsizetype(Entry.NameLength));
+        Child->EncodedLength = SubLength;
+        TWalkDir *Raw = Child.get();
+        D.Subdirs.emplace_back(D.Files.size(), std::move(Child));
+        Queue.Push(Raw);
     }
+    CountListed(Count, Bytes);
 }
 
-void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex)
+TFileData *TScanThread::MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info,
+                                   int32_t DirIndex) const
 {
     const int64_t Size = Info.Size;
     if ((MinSize >= 0 && Size < MinSize) || (MaxSize >= 0 && Size > MaxSize))
-        return;
+        return nullptr;
     if (!FMatcher.Matches(Name))
-        return;
+        return nullptr;
     auto *Rec = new TFileData;
     Rec->Name = Name;
     Rec->Dir = Dir;
@@ -188,8 +346,5 @@ void TScanThread::AddFile(const QString &Dir, const QString &Name, const TPathIn
     Rec->Inode = Info.Inode;
     Rec->MTimeNs = Info.MTimeNs;
     Rec->DirIndex = DirIndex;
-    FoundFiles.AppendUnsorted(Rec, Size);
-    std::lock_guard<std::mutex> Lock(ScanStatusLock);
-    ScanStatus.Files = FoundFiles.Count();
-    ScanStatus.AllFilesSize += Size;
+    return Rec;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 
 struct TPathInfo;
+struct TWalkDir;
+class TWalkQueue;
 
 // The worker of one search: lists every matching file of the search area into a
 // size-ordered candidate list, then compares the files of each size. Created suspended;
@@ -54,14 +56,16 @@ protected:
 
 private:
     void Execute();
-    void ProcessRoot(const QString &Root);
-    void ScanDirectory(const QString &Dir);
-    void AddFile(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex);
+    void ProcessRoot(const QString &Root, TWalkDir &Top, TWalkQueue &Queue);
+    void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue);
+    TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex) const;
     int32_t KeepDirectory(int Fd);
+    int DirectoryFd(int32_t DirIndex);
     void CloseDirectories();
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
+    std::mutex FDirLock;      // guards the two below while folders are listed in parallel
     std::vector<int> FDirFds; // listed folders kept open for the comparison
     size_t FDirFdBudget = 0;
     TNotice FOnStep;

@@ -6,6 +6,88 @@
 TScanStatus ScanStatus;
 std::mutex ScanStatusLock;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false; // the address sanitizer watches each record on its own
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Records of one size carved from slabs; a freed record goes on a free list. The slabs are
+// released when the last record is gone (the results were cleared).
+class TRecordPool
+{
+public:
+    void *Take()
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        if (!FFree) {
+            auto *Slab = static_cast<char *>(::operator new(kSlabRecords * sizeof(TFileData)));
+            FSlabs.push_back(Slab);
+            for (size_t K = kSlabRecords; K-- > 0;)
+                Push(Slab + K * sizeof(TFileData));
+        }
+        TFree *F = FFree;
+        FFree = F->Next;
+        ++FLive;
+        return F;
+    }
+    void Give(void *Record)
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        Push(Record);
+        if (--FLive == 0) {
+            for (char *Slab : FSlabs)
+                ::operator delete(Slab);
+            FSlabs.clear();
+            FFree = nullptr;
+        }
+    }
+
+private:
+    struct TFree
+    {
+        TFree *Next;
+    };
+    void Push(void *P)
+    {
+        auto *F = static_cast<TFree *>(P);
+        F->Next = FFree;
+        FFree = F;
+    }
+    static constexpr size_t kSlabRecords = 1024;
+    std::mutex FLock;
+    TFree *FFree = nullptr;
+    std::vector<char *> FSlabs;
+    size_t FLive = 0;
+};
+
+TRecordPool &RecordPool()
+{
+    static auto *Pool = new TRecordPool; // never destroyed: records may outlive static objects
+    return *Pool;
+}
+
+} // namespace
+
+void *TFileData::operator new(size_t Size)
+{
+    if (!kPooled || Size != sizeof(TFileData))
+        return ::operator new(Size);
+    return RecordPool().Take();
+}
+
+void TFileData::operator delete(void *Record, size_t Size) noexcept
+{
+    if (!Record)
+        return;
+    if (!kPooled || Size != sizeof(TFileData))
+        ::operator delete(Record);
+    else
+        RecordPool().Give(Record);
+}
+
 int64_t GetTickCount64()
 {
     using namespace std::chrono;

@@ -35,6 +35,11 @@ struct TFileData
     int64_t MTimeNs = 0; // last modification, nanoseconds since the epoch
 
     QString FullPath() const { return Dir + Name; }
+
+    // A search makes one record per listed file: they come from slabs of a shared pool,
+    // which spares the allocator's header and rounding on each (a sixth of a record).
+    static void *operator new(size_t Size);
+    static void operator delete(void *Record, size_t Size) noexcept;
 };
 
 // What the application is busy with.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,8 @@ void FillFromStat(const struct stat &St, TDirEntry &Entry)
 
 // O_NOATIME is refused for files the user does not own; once refused, stop asking.
 std::atomic<bool> NoAtimeAllowed{true};
+// Reads that ask for cached data only; off for good where the file system refuses them.
+std::atomic<bool> NoWaitReads{true};
 
 } // namespace
 
@@ -177,10 +180,25 @@ int DuplicateFd(int Fd) { return fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
 
 void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough)
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough, bool *Waited)
 {
     size_t Done = 0;
     auto *P = static_cast<char *>(Buffer);
+    if (Waited) {
+        *Waited = false;
+        if (NoWaitReads.load(std::memory_order_relaxed)) {
+            iovec V{P, Length};
+            const ssize_t N = preadv2(Fd, &V, 1, static_cast<off_t>(Offset), RWF_NOWAIT);
+            if (N >= 0)
+                Done = size_t(N);
+            *Waited = N < 0 ? errno == EAGAIN : Done < Enough && Done < Length;
+            if (N < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS))
+                NoWaitReads.store(false, std::memory_order_relaxed);
+            else if (N < 0 && errno != EAGAIN && errno != EINTR)
+                return -1;
+            // A short read is either the end of the file or the end of what is cached: go on.
+        }
+    }
     while (Done < Enough) {
         const ssize_t N = pread(Fd, P + Done, Length - Done, static_cast<off_t>(Offset) + off_t(Done));
         if (N < 0) {

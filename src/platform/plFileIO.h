@@ -76,7 +76,9 @@ void AdviseSequential(int Fd);
 // Reads up to Length bytes at Offset, going on after interrupted and partial reads until at
 // least Enough bytes are in or the file ends; returns the number of bytes read or -1 on an
 // error. Asking one byte more than Enough tells in the same call whether the file goes on.
-ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough);
+// When Waited is given, the first read asks for cached data only, and *Waited tells whether
+// the data had to come from the disk.
+ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough, bool *Waited = nullptr);
 void CloseFile(int Fd);
 // Device and inode of an open file; false when fstat fails.
 bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode);

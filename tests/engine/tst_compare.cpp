@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -269,6 +270,72 @@ private slots:
         QCOMPARE(L.List.GetItem(1)->kind, int32_t(fkCandidate));
         QCOMPARE(ScanStatus.FilesFound, 0);
         ResetStatus();
+    }
+
+    // One run of five files of one size: copies X1 X2, copies Y1 Y2, and U unlike both.
+    static QStringList TwoPairsAndOne(TestTree &T)
+    {
+        QRandomGenerator R(11);
+        const qint64 Size = 600000; // several blocks
+        const QByteArray X = RandomBytes(R, Size), Y = RandomBytes(R, Size);
+        return {T.File(QStringLiteral("x1"), X), T.File(QStringLiteral("y1"), Y), T.File(QStringLiteral("x2"), X),
+                T.File(QStringLiteral("y2"), Y), T.File(QStringLiteral("u"), RandomBytes(R, Size))};
+    }
+
+    // A stop in the middle of a run keeps the pair already compared to its end and drops
+    // the pair still being compared.
+    void stopKeepsProvenSets()
+    {
+        TestTree T;
+        TListed L;
+        List(TwoPairsAndOne(T), L);
+        ResetStatus();
+        TCompareOptions Options(1);
+        QChar FirstPair;
+        Options.BeforeRead = [&FirstPair](const TFileData &File, int64_t Offset) {
+            if (Offset == 0)
+                return;
+            // The other pair goes on past its first block only once the first one is done.
+            if (FirstPair.isNull())
+                FirstPair = File.Name[0];
+            else if (File.Name[0] != FirstPair)
+                ScanStatus.CancelProcess = true;
+        };
+        CompareCandidates(L.List, Options);
+        QVERIFY(ScanStatus.CancelProcess);
+        for (int32_t I = 0; I < L.List.Count(); ++I) {
+            const TFileData *F = L.List.GetItem(I);
+            const bool Proven = F->Name[0] == FirstPair;
+            QCOMPARE(F->kind, Proven ? int32_t(fkDuplicate) : int32_t(fkCandidate));
+            QCOMPARE(F->gID, Proven ? 0 : -1);
+        }
+        QCOMPARE(ScanStatus.FilesFound, 2);
+        QCOMPARE(ScanStatus.DuplicateSize, 2 * 600000);
+        ResetStatus();
+    }
+
+    // The count of files passed and the name of the file being compared move while one run
+    // is compared, not only when it ends.
+    void progressMovesPerFile()
+    {
+        TestTree T;
+        TListed L;
+        List(TwoPairsAndOne(T), L);
+        ResetStatus();
+        TCompareOptions Options(1);
+        QSet<int32_t> CountsSeen;
+        QSet<QString> NamesSeen;
+        Options.BeforeRead = [&](const TFileData &, int64_t) {
+            QTest::qSleep(12); // longer than the comparer waits between two updates
+            std::lock_guard<std::mutex> Lock(ScanStatusLock);
+            CountsSeen << ScanStatus.FilesRead;
+            NamesSeen << ScanStatus.FileOneText;
+        };
+        CompareCandidates(L.List, Options);
+        QVERIFY2(CountsSeen.size() >= 3, "FilesRead moved only at the end of the run");
+        QVERIFY(!CountsSeen.contains(5));
+        QVERIFY2(NamesSeen.size() >= 3, "the status line named one file only");
+        QCOMPARE(ScanStatus.FilesRead, 5);
     }
 };
 
