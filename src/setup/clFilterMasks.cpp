@@ -19,15 +19,20 @@ const TFilterCategoryInfo Categories[FilterCategoryCount] = {
 
 const char *const Defaults[FilterCategoryCount] = {
     "*.bmp *.dds *.exif *.gif *.ico *.img *.jfif *.jpeg *.jpg *.png *.tif *.tiff *.pbm *.pcd *.pct "
-    "*.pcx *.pds *.pic *.pict *.psd *.psp *.raw *.tga *.webp",
+    "*.pcx *.pds *.pic *.pict *.psd *.psp *.raw *.tga *.webp"
+    " *.heic *.heif *.avif *.svg *.cr2 *.cr3 *.nef *.arw *.dng *.orf *.rw2",
     "*.aa *.aac *.aif *.flac *.m2u *.m4a *.m4p *.m4r *.m4b *.mid *.midi *.mka *.mp2 *.mp3 *.ogg "
-    "*.ram *.raw *.snd *.wav *.wave",
-    "*.avi *.mpg *.mpeg *.vob *.mp4 *.m2ts *.mov *.3gp *.mkv *.flv *.rm *.rmvb *.swf *.wmv",
+    "*.ram *.raw *.snd *.wav *.wave"
+    " *.opus",
+    "*.avi *.mpg *.mpeg *.vob *.mp4 *.m2ts *.mov *.3gp *.mkv *.flv *.rm *.rmvb *.swf *.wmv"
+    " *.webm *.m4v",
     "*.doc *.dochtml *.docm *.docx *.dox *.edoc *.hlp *.htm *.html *.odc *.odf *.odif *.odm *.odp "
     "*.ods *.odt *.ofn *.oos *.oxt *.pdf *.ppnt *.pps *.ppsx *.ppt *.psw *.pub *.rt *.rtf *.smf "
-    "*.sxc *.sxg *.sxi *.sxm *.xml *.sql *.txt *.xlc",
+    "*.sxc *.sxg *.sxi *.sxm *.xml *.sql *.txt *.xlc"
+    " *.md *.epub *.odg",
     "*.a *.ar *.iso *.tar *.bz2 *.gz *.lz *.lzma *.7z *.ace *.arc *.arj *.cab *.rar *.sfx "
-    "*.tar.gz *.wim *.xar *.zip",
+    "*.tar.gz *.wim *.xar *.zip"
+    " *.xz *.zst *.deb *.rpm *.appimage",
     "*.*",
 };
 

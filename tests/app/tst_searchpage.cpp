@@ -148,7 +148,7 @@ private slots:
         TFormStorage(F.Store, QStringLiteral("Main"), &F.Page, MainStoredProperties).Restore();
         for (QCheckBox *Box : F.FilterBoxes())
             QVERIFY(Box->isEnabled());
-        QCOMPARE(F.Page.BuildMaskList().size(), 14);
+        QCOMPARE(F.Page.BuildMaskList().size(), FilterDefaults(fcVideo).size());
     }
 
     void maskList()

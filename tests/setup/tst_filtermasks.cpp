@@ -42,33 +42,51 @@ private:
 private slots:
     void init() { QFile::remove(FConfig.ConfigFile()); }
 
+    // The classic masks of each category, complete and in order, then the current formats.
     void categories_data()
     {
         QTest::addColumn<int>("Category");
         QTest::addColumn<QString>("StoreName");
         QTest::addColumn<QString>("DialogName");
-        QTest::addColumn<int>("DefaultCount");
-        QTest::newRow("images") << int(fcImages) << QStringLiteral("FilterImageExtensions") << QStringLiteral("Images") << 24;
-        QTest::newRow("audio") << int(fcAudio) << QStringLiteral("FilterAudioExtensions") << QStringLiteral("Audio") << 20;
-        QTest::newRow("video") << int(fcVideo) << QStringLiteral("FilterVideoExtensions") << QStringLiteral("Video") << 14;
-        QTest::newRow("documents") << int(fcDocuments) << QStringLiteral("FilterDocumentExtenstions") << QStringLiteral("Documents") << 37;
-        QTest::newRow("archives") << int(fcArchives) << QStringLiteral("FilterArchiveExtensions") << QStringLiteral("Archives") << 19;
-        QTest::newRow("custom") << int(fcCustom) << QStringLiteral("FilterCustom") << QStringLiteral("Custom") << 1;
+        QTest::addColumn<int>("ClassicCount");
+        QTest::addColumn<QString>("ClassicLast");
+        QTest::addColumn<QStringList>("Added");
+        QTest::newRow("images") << int(fcImages) << QStringLiteral("FilterImageExtensions") << QStringLiteral("Images")
+                                << 24 << QStringLiteral("*.webp")
+                                << Texts({"*.heic", "*.heif", "*.avif", "*.svg", "*.cr2", "*.cr3", "*.nef", "*.arw",
+                                          "*.dng", "*.orf", "*.rw2"});
+        QTest::newRow("audio") << int(fcAudio) << QStringLiteral("FilterAudioExtensions") << QStringLiteral("Audio")
+                               << 20 << QStringLiteral("*.wave") << Texts({"*.opus"});
+        QTest::newRow("video") << int(fcVideo) << QStringLiteral("FilterVideoExtensions") << QStringLiteral("Video")
+                               << 14 << QStringLiteral("*.wmv") << Texts({"*.webm", "*.m4v"});
+        QTest::newRow("documents") << int(fcDocuments) << QStringLiteral("FilterDocumentExtenstions")
+                                   << QStringLiteral("Documents") << 37 << QStringLiteral("*.xlc")
+                                   << Texts({"*.md", "*.epub", "*.odg"});
+        QTest::newRow("archives") << int(fcArchives) << QStringLiteral("FilterArchiveExtensions")
+                                  << QStringLiteral("Archives") << 19 << QStringLiteral("*.zip")
+                                  << Texts({"*.xz", "*.zst", "*.deb", "*.rpm", "*.appimage"});
+        QTest::newRow("custom") << int(fcCustom) << QStringLiteral("FilterCustom") << QStringLiteral("Custom") << 1
+                                << QStringLiteral("*.*") << QStringList();
     }
     void categories()
     {
         QFETCH(int, Category);
         QFETCH(QString, StoreName);
         QFETCH(QString, DialogName);
-        QFETCH(int, DefaultCount);
+        QFETCH(int, ClassicCount);
+        QFETCH(QString, ClassicLast);
+        QFETCH(QStringList, Added);
         QCOMPARE(QLatin1String(FilterCategoryInfo(Category).StoreName), StoreName);
         QCOMPARE(QLatin1String(FilterCategoryInfo(Category).DialogName), DialogName);
-        const QStringList Defaults = FilterDefaults(Category);
-        QCOMPARE(Defaults.size(), DefaultCount);
+        QStringList Defaults = FilterDefaults(Category);
+        QCOMPARE(Defaults.size(), ClassicCount + Added.size());
+        QCOMPARE(Defaults.at(ClassicCount - 1), ClassicLast);
+        QCOMPARE(Defaults.mid(ClassicCount), Added);
         for (const QString &Mask : Defaults) {
             QVERIFY(Mask.startsWith(QLatin1String("*.")));
             QCOMPARE(Mask, Mask.toLower());
         }
+        QCOMPARE(Defaults.removeDuplicates(), 0);
     }
 
     // Nothing usable stored: the defaults, sorted; masks a list holds are kept in stored order.
@@ -137,7 +155,7 @@ private slots:
         QCOMPARE(Store.ReadInteger(Key(fcCustom), QStringLiteral("Count")), 2);
         QCOMPARE(Store.ReadString(Key(fcCustom), QStringLiteral("Item0")), QStringLiteral("*.a"));
         QCOMPARE(Store.ReadString(Key(fcCustom), QStringLiteral("Item1")), QStringLiteral("*.b"));
-        QCOMPARE(Store.ReadInteger(Key(fcDocuments), QStringLiteral("Count")), 37);
+        QCOMPARE(Store.ReadInteger(Key(fcDocuments), QStringLiteral("Count")), 37 + 3);
         QCOMPARE(Store.ReadString(Key(fcDocuments), QStringLiteral("Item0")), QStringLiteral("*.doc"));
         TFilterMasks Masks(Store);
         Masks.LoadFilterMasks();
@@ -171,8 +189,9 @@ private slots:
         QTest::newRow("nothing ticked") << true << QList<int>() << QStringList();
         QTest::newRow("custom") << true << QList<int>{fcCustom} << Texts({"*.*"});
         QTest::newRow("video") << true << QList<int>{fcVideo}
-                               << Texts({"*.3gp", "*.avi", "*.flv", "*.m2ts", "*.mkv", "*.mov", "*.mp4",
-                                              "*.mpeg", "*.mpg", "*.rm", "*.rmvb", "*.swf", "*.vob", "*.wmv"});
+                               << Texts({"*.3gp", "*.avi", "*.flv", "*.m2ts", "*.m4v", "*.mkv", "*.mov", "*.mp4",
+                                              "*.mpeg", "*.mpg", "*.rm", "*.rmvb", "*.swf", "*.vob", "*.webm",
+                                              "*.wmv"});
     }
     void buildMaskList()
     {
@@ -195,7 +214,7 @@ private slots:
         TFilterMasks Masks(Store);
         const QStringList List = Masks.BuildMaskList(true, Checks({fcImages, fcAudio}));
         QCOMPARE(List.count(QStringLiteral("*.raw")), 1);
-        QCOMPARE(List.size(), 24 + 20 - 1);
+        QCOMPARE(List.size(), FilterDefaults(fcImages).size() + FilterDefaults(fcAudio).size() - 1);
         QCOMPARE(List, Sorted(List));
     }
 
