@@ -43,7 +43,7 @@ void ShowInvalidScanArea(TDialogs &Dialogs)
     Request.Instruction = QStringLiteral("There are no files/folders in the selected scan area");
     Request.Content = QStringLiteral("Please select directories or files from the left tree view to begin search");
     Request.ExpandedText = QStringLiteral(
-        "Note: This software by default ignores several Windows directories to protect your Operating System and "
+        "Note: This software by default ignores several system directories to protect your Operating System and "
         "Installed Programs. To view a list of excluded directories click 'Manage' in the right menu under "
         "'Search Settings' -> 'Exclude directories'");
     Dialogs.ShowNotice(Request);

@@ -29,7 +29,7 @@ TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidg
 
     FCategory = new QComboBox(this);
     FCategory->setObjectName(QStringLiteral("ItemSelection"));
-    FCategory->addItems({QStringLiteral("Windows Directories"), QStringLiteral("Custom")});
+    FCategory->addItems({QStringLiteral("System Directories"), QStringLiteral("Custom")});
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("OPT_CheckList_IgnoredDirs"));
     FList->setToolTip(QStringLiteral("Files in these directories will not be searched (protection)."));
@@ -53,7 +53,7 @@ TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidg
                                                   "Any given directory with a check mark applied next\n"
                                                   "to it will be completely ignored during scan. At the\n"
                                                   "top of this screen you can switch between a preset\n"
-                                                  "of Windows (OS) directories and custom exclusions."),
+                                                  "of system (OS) directories and custom exclusions."),
                                    this);
     Explanation->setObjectName(QStringLiteral("Explanation"));
     Explanation->setFrameShape(QFrame::StyledPanel);

@@ -114,7 +114,7 @@ private slots:
     {
         TFormFixture F(ecWindows);
         QCOMPARE(F.Form.windowTitle(), QStringLiteral("Exclude Directories"));
-        QCOMPARE(F.Form.ItemSelection()->currentText(), QStringLiteral("Windows Directories"));
+        QCOMPARE(F.Form.ItemSelection()->currentText(), QStringLiteral("System Directories"));
         QCOMPARE(F.Form.ItemSelection()->itemText(1), QStringLiteral("Custom"));
         QCOMPARE(F.Form.CheckList()->objectName(), QStringLiteral("OPT_CheckList_IgnoredDirs"));
         QCOMPARE(F.Form.CheckList()->toolTip(),
@@ -207,7 +207,7 @@ private slots:
         QTest::addColumn<int>("Answer");
         QTest::addColumn<QString>("Question");
         QTest::addColumn<QStringList>("Expected");
-        const QString Windows = QStringLiteral("Restore 'Windows Directories' exclusions to installation defaults?");
+        const QString Windows = QStringLiteral("Restore 'System Directories' exclusions to installation defaults?");
         const QString Custom = QStringLiteral("Restore 'Custom' exclusions to installation defaults?");
         QTest::newRow("system yes") << int(ecWindows) << int(nrYes) << Windows << SystemDefaults;
         QTest::newRow("system cancel") << int(ecWindows) << int(nrCancel) << Windows << Texts({"0,/usr"});

@@ -397,6 +397,8 @@ private slots:
         QCOMPARE(N.Instruction, QStringLiteral("There are no files/folders in the selected scan area"));
         QCOMPARE(N.Content, QStringLiteral("Please select directories or files from the left tree view to begin search"));
         QVERIFY(N.ExpandedText.startsWith(QStringLiteral("Note: This software by default ignores several")));
+        QVERIFY(N.ExpandedText.contains(QStringLiteral("several system directories")));
+        QVERIFY(!N.ExpandedText.contains(QStringLiteral("Windows")));
         QVERIFY(N.ExpandedText.endsWith(QStringLiteral("'Search Settings' -> 'Exclude directories'")));
         QCOMPARE(N.CollapsedControlText, QStringLiteral("Show Additional Info"));
         QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
