@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIcon>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -68,6 +69,13 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::CreateChildren(TScanNode
     std::vector<std::unique_ptr<TScanNode>> Children;
     switch (Node->Kind) {
     case skDesktop:
+        // Home first, with a check box; where it is the documents folder itself, that item stands for it.
+        if (!FPlaces.HomePath.isEmpty()
+            && QDir::cleanPath(FPlaces.HomePath) != QDir::cleanPath(FPlaces.DocumentsPath)) {
+            Children.push_back(NewNode(Node, skItem, QStringLiteral("Home"), FPlaces.HomePath));
+            Children.back()->IsHome = true;
+            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+        }
         if (!FPlaces.DocumentsPath.isEmpty()) {
             const QString Name = QFileInfo(FPlaces.DocumentsPath).fileName();
             Children.push_back(NewNode(Node, skItem, Name.isEmpty() ? FPlaces.DocumentsPath : Name,
@@ -313,6 +321,8 @@ QVariant TScanAreaModel::Icon(TScanNode &Node) const
     }
     if (Node.IsServer() || Node.InNetwork)
         return IconProvider().icon(Node.IsServer() ? TProvider::Network : TProvider::Folder);
+    if (Node.IsHome)
+        return QIcon::fromTheme(QStringLiteral("user-home"), IconProvider().icon(TProvider::Folder));
     if (Node.Parent && Node.Parent->Kind == skComputer)
         return IconProvider().icon(TProvider::Drive);
     if (Node.IsFolder)

@@ -20,10 +20,10 @@ void InitScanNode(TScanNode &Node, const QString &DocumentsPath)
     const bool Special = Node.Kind != skItem || Node.IsServer() || Node.IsDocuments;
     Node.HasCheckBox = Node.Resolved && !Special;
     Node.StartsExpanded = Node.Kind == skComputer;
-    // The Desktop shows only the documents folder, Computer and the Network; the Trash
-    // is never shown.
+    // The Desktop shows only the home and documents folders, Computer and the Network; the
+    // Trash is never shown.
     Node.Hidden = Node.Kind == skRecycleBin
-                  || (P && P->Kind == skDesktop && !Node.IsDocuments && Node.Kind != skComputer
+                  || (P && P->Kind == skDesktop && !Node.IsHome && !Node.IsDocuments && Node.Kind != skComputer
                       && Node.Kind != skNetwork);
 
     Node.Check = Qt::Unchecked;

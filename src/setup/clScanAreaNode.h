@@ -32,6 +32,7 @@ struct TScanNode
     bool IsFolder = false;   // can hold children
     bool InNetwork = false;  // somewhere below the Network node
     bool IsDocuments = false;
+    bool IsHome = false;     // the user's home folder on the Desktop
     bool Resolved = true;    // false when its item could not be found: no check box, no children
     bool HasCheckBox = false;
     Qt::CheckState Check = Qt::Unchecked;

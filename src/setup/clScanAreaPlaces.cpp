@@ -1,10 +1,12 @@
 #include "clScanAreaPlaces.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 TScanAreaPlaces SystemScanAreaPlaces(const QString &DocumentsPath)
 {
     TScanAreaPlaces Places;
+    Places.HomePath = QDir::homePath();
     Places.DocumentsPath = DocumentsPath;
     Places.TrashPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                        + QStringLiteral("/Trash");

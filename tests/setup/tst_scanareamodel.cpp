@@ -45,7 +45,8 @@ QStringList Checked(const TScanAreaModel &Model)
 //   root/  a/ (sub/ (deep.txt), x.txt, z.txt)  b/ (y.txt)  home/ (docs/ (d1/ (f.txt), note.txt))  .hidden  c.txt
 //   vol/   v.txt
 //   net/   photos/ (p.jpg)  music/  pub/
-// with root and vol as the drives, root/home/docs as the documents folder, and the shares
+// with root and vol as the drives, root/home as the home folder, root/home/docs as the
+// documents folder, and the shares
 // nas/photos, gamma/pub and NAS/music.
 class ScanAreaModelTest : public QObject
 {
@@ -65,6 +66,7 @@ private slots:
         Write(P(QStringLiteral("root/c.txt")), "twelve bytes");
 
         TScanAreaPlaces Places;
+        Places.HomePath = P(QStringLiteral("root/home"));
         Places.DocumentsPath = P(QStringLiteral("root/home/docs"));
         Places.TrashPath = P(QStringLiteral("trash"));
         const QString Base = FDir->path();
@@ -98,7 +100,7 @@ private slots:
         QCOMPARE(Checked(*FModel), QStringList());
     }
 
-    void desktopShowsDocumentsComputerAndNetwork()
+    void desktopShowsHomeDocumentsComputerAndNetwork()
     {
         const QModelIndex Desktop = FModel->index(0, 0);
         QCOMPARE(FModel->rowCount(), 1);
@@ -108,7 +110,8 @@ private slots:
         QStringList Rows;
         for (int Row = 0; Row < FModel->rowCount(Desktop); ++Row)
             Rows << FModel->index(Row, 0, Desktop).data().toString();
-        QCOMPARE(Rows, QStringList({QStringLiteral("docs"), QStringLiteral("Computer"), QStringLiteral("Network")}));
+        QCOMPARE(Rows, QStringList({QStringLiteral("Home"), QStringLiteral("docs"), QStringLiteral("Computer"),
+                                    QStringLiteral("Network")}));
         // The Trash exists, but is not shown.
         const TScanNode *Trash = Node({"Trash"});
         QVERIFY(Trash && Trash->Hidden && Trash->Kind == skRecycleBin);
@@ -123,6 +126,9 @@ private slots:
         QTest::addColumn<bool>("InNetwork");
 
         QTest::newRow("Desktop") << QStringList() << false << false << false;
+        QTest::newRow("home on the Desktop") << NameList({"Home"}) << true << false << false;
+        QTest::newRow("documents under Home") << NameList({"Home", "docs"}) << false << false << false;
+        QTest::newRow("folder in documents under Home") << NameList({"Home", "docs", "d1"}) << true << false << false;
         QTest::newRow("documents on the Desktop") << NameList({"docs"}) << false << false << false;
         QTest::newRow("Computer") << NameList({"Computer"}) << false << true << false;
         QTest::newRow("Network") << NameList({"Network"}) << false << false << false;
@@ -353,6 +359,34 @@ private slots:
         QStringList Roots;
         QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
         QCOMPARE(Roots, QStringList({P(QStringLiteral("root/home"))}));
+    }
+
+    // Home ticked on the Desktop is one root, the documents inside it included.
+    void homeIsOneRoot()
+    {
+        const TScanNode *D1 = Node({"Home", "docs", "d1"});
+        QVERIFY(FModel->SetCheckState(Node({"Home"}), Qt::Checked));
+        QCOMPARE(D1->Check, Qt::Checked);
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root/home"))}));
+        ResetScanSelection(*FModel);
+        QCOMPARE(Checked(*FModel), QStringList());
+    }
+
+    // Where the home folder is the documents folder, the documents item stands for it alone.
+    void homeThatIsTheDocumentsFolderIsShownOnce()
+    {
+        TScanAreaPlaces Places;
+        Places.HomePath = P(QStringLiteral("root/home/docs/"));
+        Places.DocumentsPath = P(QStringLiteral("root/home/docs"));
+        TScanAreaModel Model(Places);
+        const QModelIndex Desktop = Model.index(0, 0);
+        Model.fetchMore(Desktop);
+        QStringList Rows;
+        for (int Row = 0; Row < Model.rowCount(Desktop); ++Row)
+            Rows << Model.index(Row, 0, Desktop).data().toString();
+        QCOMPARE(Rows, QStringList({QStringLiteral("docs"), QStringLiteral("Computer"), QStringLiteral("Network")}));
     }
 
     void sharesCountOnlyWhileNetworkExpanded()
