@@ -31,13 +31,14 @@ const char *const DeleteNote[] = {
     "easy to be tempted by any kind of automation, but in the end nothing can replace common sense. Be aware not to "
     "delete files of the operating system or installed applications as this could cause your system to cease "
     "working.",
-    "Paxmere uses the Windows API to delete files - i.e., it does not delete files on it's own but instead informs "
-    "the operating system what has to be deleted, hence changes can only be undone the same way as with manual "
-    "deletion within windows.",
-    "Although it is recommended to delete files to the recycle bin, bear in mind, that the Windows recycle bin is not "
-    "an entirely reliable backup feature. There are several known issues where deleted files which \"should\" show up "
-    "there, do not. The risk applies especially when large amounts of files are being deleted. Also, when deleting "
-    "from external media, such as network drives, Windows does not sent files to the recycle bin at all.",
+    "Paxmere uses the system's own calls to delete files - i.e., it does not erase files on it's own but instead "
+    "informs the operating system what has to be deleted, hence changes can only be undone the same way as with "
+    "manual deletion in your file manager.",
+    "Although it is recommended to delete files to the trash, bear in mind, that the desktop trash is not an entirely "
+    "reliable backup feature. There are several known issues where deleted files which \"should\" show up there, do "
+    "not. The risk applies especially when large amounts of files are being deleted. Also, each drive keeps a trash of "
+    "its own: files on removable media or network drives go to a trash folder on that drive, and where none can be "
+    "made there, Paxmere does not delete them at all but lists them as left.",
     "You can use Paxmere to back up files prior to deletion - it is slower, but safer.",
 };
 
@@ -197,7 +198,7 @@ bool TFileActions::Confirm()
                                                  : QStringLiteral("CONST_ConfirmDelSelectedPerma"));
         Request.Content = Recycle
             ? QStringLiteral("All files from the result list with a check mark applied next to will be sent to the "
-                             "Recycle Bin (read additional info below).")
+                             "Trash (read additional info below).")
             : QStringLiteral("All files from the results list with a check mark applied next to will be deleted "
                              "(permanently).");
     } else {
@@ -252,13 +253,13 @@ void TFileActions::ConfirmAndDelete()
 void TFileActions::StartRecycle()
 {
     Progress().SetProgressTitle(QStringLiteral("Recycling Files"),
-                               QStringLiteral("Paxmere builds a file list to send to the Windows Recycle Bin."));
+                               QStringLiteral("Paxmere builds a file list to send to the Trash."));
     {
         TResultsUpdate Update(FResults);
         ProcessDeleteTargets(true);
     }
     Progress().SetProgressTitle(QStringLiteral("Recycling Files"),
-                               QStringLiteral("Paxmere finished building file list, Windows Recycle Bin initialized."));
+                               QStringLiteral("Paxmere finished building file list, Trash initialized."));
     // Cancelled while the list was built: nothing goes to the trash.
     if (FRecycleList.isEmpty() || ScanStatus.CancelProcess) {
         FRecycleList.clear();

@@ -465,7 +465,7 @@ void TPaxmereForm::RefreshDeleteMenu()
     auto Item = [Menu](const char *Name) { return Menu->findChild<QAction *>(QString::fromLatin1(Name)); };
     const TDeleteMode Mode = FSettings ? FSettings->DeleteMode() : dmRecycle;
     auto Caption = [this](TDeleteMode M) -> QString {
-        static const char *const Defaults[] = {"Move deleted files to Recycle Bin (recommended)",
+        static const char *const Defaults[] = {"Move deleted files to Trash (recommended)",
                                                "Delete files permanently", "Backup deleted files to:"};
         return FSettings ? FSettings->DeleteModeCaption(M) : QString::fromLatin1(Defaults[M]);
     };

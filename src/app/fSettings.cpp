@@ -178,8 +178,8 @@ QWidget *TSettingsForm::BuildPage()
 
     Layout->addWidget(SectionHeader(tr("Deletion Options"), Page));
     FMoveToBin = Option<QRadioButton>(
-        Page, "OPT_RadioButton_MoveToBin", "Move deleted files to Recycle Bin (recommended)",
-        "Deleted Files will be sent to your Recycle Bin upon deletion", true);
+        Page, "OPT_RadioButton_MoveToBin", "Move deleted files to Trash (recommended)",
+        "Deleted Files will be sent to your Trash upon deletion", true);
     FPermaDel = Option<QRadioButton>(Page, "OPT_RadioButton_PermaDel", "Delete files permanently",
                                      "Deleted Files will be permanently removed from your disk",
                                      false);

@@ -21,7 +21,7 @@ QString TipText(int Index)
 {
     switch (Index) {
     case 1:
-        return QStringLiteral("When deleting files, you can determine to move them to recycle bin, delete "
+        return QStringLiteral("When deleting files, you can determine to move them to the trash, delete "
                               "them permanently or move them to a backup directory. Just always be sure to "
                               "delete only obsolete files that are not needed any longer.");
     case 2:

@@ -15,10 +15,10 @@ struct TMessageEntry
 // Kept sorted by name ignoring case (checked at compile time below), searched by halving.
 constexpr std::array MessageCatalogue{
     TMessageEntry{"CONST_APP_TITLE", "Vantrel Paxmere"},
-    TMessageEntry{"CONST_ConfirmDel", "Are you sure you want to move this file to the Recycle Bin?"},
+    TMessageEntry{"CONST_ConfirmDel", "Are you sure you want to move this file to the Trash?"},
     TMessageEntry{"CONST_ConfirmDelPerma", "Are you sure you want to permanently delete this file?"},
     TMessageEntry{"CONST_ConfirmDelSelected",
-                  "Are you sure you want to move the selected items to the Recycle Bin?"},
+                  "Are you sure you want to move the selected items to the Trash?"},
     TMessageEntry{"CONST_ConfirmDelSelectedPerma",
                   "Are you sure you want to permanently delete all of the selected files?"},
     TMessageEntry{"CONST_Copying_Files", "Copying Files"},

@@ -190,8 +190,8 @@ private slots:
         QTest::addColumn<QString>("ContentStart");
         QTest::newRow("many to trash")
             << int(dmRecycle) << false << "Delete Multiple Items"
-            << "Are you sure you want to move the selected items to the Recycle Bin?"
-            << "All files from the result list with a check mark applied next to will be sent to the Recycle Bin "
+            << "Are you sure you want to move the selected items to the Trash?"
+            << "All files from the result list with a check mark applied next to will be sent to the Trash "
                "(read additional info below).\n\nClick 'Yes' to delete 2 file(s).";
         QTest::newRow("many for good")
             << int(dmPermanent) << false << "Delete Multiple Items"
@@ -199,7 +199,7 @@ private slots:
             << "All files from the results list with a check mark applied next to will be deleted (permanently)."
                "\n\nClick 'Yes' to delete 2 file(s).";
         QTest::newRow("one to trash") << int(dmRecycle) << true << "Delete File"
-                                      << "Are you sure you want to move this file to the Recycle Bin?"
+                                      << "Are you sure you want to move this file to the Trash?"
                                       << "a\nSize: 100 Byte\nDate modified: ";
         QTest::newRow("one for good") << int(dmPermanent) << true << "Delete File"
                                       << "Are you sure you want to permanently delete this file?"
@@ -240,6 +240,10 @@ private slots:
         QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
         QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), 4);
         QVERIFY(N.ExpandedText.contains(QStringLiteral("deleted files which \"should\" show up there")));
+        // The trash as it is on this desktop: one per drive, none of another system's facts.
+        QVERIFY(N.ExpandedText.contains(QStringLiteral("each drive keeps a trash of its own")));
+        QVERIFY(!N.ExpandedText.contains(QStringLiteral("Windows")));
+        QVERIFY(!N.ExpandedText.contains(QStringLiteral("recycle bin"), Qt::CaseInsensitive));
         QCOMPARE(F.ConfirmSettings, QList<bool>{false});
         QCOMPARE(F.State(), QStringLiteral("g/a*,g/b*,g/c"));
         QVERIFY(F.Exists(QStringLiteral("g/a")) && F.Exists(QStringLiteral("g/b")));

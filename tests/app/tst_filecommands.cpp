@@ -69,7 +69,7 @@ private slots:
         W.Settings.SetDeleteMode(dmPermanent);
         QMenu *Menu = W.Form.ResultsPage()->DeleteMenu();
         emit Menu->aboutToShow();
-        QCOMPARE(DeleteItem(W, "MOVETOBIN1")->text(), QStringLiteral("Move deleted files to Recycle Bin (recommended)"));
+        QCOMPARE(DeleteItem(W, "MOVETOBIN1")->text(), QStringLiteral("Move deleted files to Trash (recommended)"));
         QCOMPARE(DeleteItem(W, "PERMADELETE1")->text(), QStringLiteral("Delete files permanently"));
         QCOMPARE(DeleteItem(W, "BACKUP1")->text(),
                  QStringLiteral("Backup deleted files to: '/nowhere/backup' (Folder does not exist)"));

@@ -118,7 +118,8 @@ class TestSearch : public QObject
     }
 
     // Shows the window and ticks the folder "fixture" in the documents folder as a user
-    // does: opens Desktop and the documents folder, makes its row current and presses Space.
+    // does: opens Desktop and the documents folder (below Home), makes its row current and
+    // presses Space.
     // The system folders are let in, since the temporary folder is one of them.
     static void ShowAndTickFixture(TProgramWindows &W)
     {
@@ -131,7 +132,8 @@ class TestSearch : public QObject
         QAbstractItemModel *Model = Tree->model();
         const QModelIndex Desktop = Model->index(0, 0);
         Tree->expand(Desktop);
-        const QModelIndex Docs = Model->index(0, 0, Desktop);
+        QCOMPARE(Model->index(0, 0, Desktop).data().toString(), QStringLiteral("Home"));
+        const QModelIndex Docs = Model->index(1, 0, Desktop);
         QCOMPARE(Docs.data().toString(), QStringLiteral("Documents"));
         Tree->expand(Docs);
         QModelIndex Folder;

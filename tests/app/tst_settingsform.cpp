@@ -424,8 +424,8 @@ private slots:
         };
         Row("OPT_CheckBox_AutoUpdate", "Check for Updates on Application Start (recommended)",
             "Check this Option to automatically search for <b>Updates</b> on start. ", true);
-        Row("OPT_RadioButton_MoveToBin", "Move deleted files to Recycle Bin (recommended)",
-            "Deleted Files will be sent to your Recycle Bin upon deletion", true);
+        Row("OPT_RadioButton_MoveToBin", "Move deleted files to Trash (recommended)",
+            "Deleted Files will be sent to your Trash upon deletion", true);
         Row("OPT_RadioButton_PermaDel", "Delete files permanently",
             "Deleted Files will be permanently removed from your disk", true);
         Row("OPT_RadioButton_MoveToVault", "Backup deleted files to:",

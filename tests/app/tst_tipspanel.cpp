@@ -89,7 +89,7 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("text");
         QTest::newRow("1") << 1
-                           << QStringLiteral("When deleting files, you can determine to move them to recycle bin, "
+                           << QStringLiteral("When deleting files, you can determine to move them to the trash, "
                                              "delete them permanently or move them to a backup directory. Just "
                                              "always be sure to delete only obsolete files that are not needed "
                                              "any longer.");

@@ -17,10 +17,10 @@ struct TExpected
 // Every entry the program looks up, with its text.
 const TExpected ExpectedEntries[] = {
     {"CONST_APP_TITLE", "Vantrel Paxmere"},
-    {"CONST_ConfirmDel", "Are you sure you want to move this file to the Recycle Bin?"},
+    {"CONST_ConfirmDel", "Are you sure you want to move this file to the Trash?"},
     {"CONST_ConfirmDelPerma", "Are you sure you want to permanently delete this file?"},
     {"CONST_ConfirmDelSelected",
-     "Are you sure you want to move the selected items to the Recycle Bin?"},
+     "Are you sure you want to move the selected items to the Trash?"},
     {"CONST_ConfirmDelSelectedPerma",
      "Are you sure you want to permanently delete all of the selected files?"},
     {"CONST_Copying_Files", "Copying Files"},
