@@ -65,6 +65,19 @@ QString AddPathDelimiter(const QString &Path)
     return Path + u'/';
 }
 
+bool PathInFolder(QStringView Path, QStringView Folder, Qt::CaseSensitivity Cs)
+{
+    if (Folder.isEmpty())
+        return false;
+    while (Folder.endsWith(u'/'))
+        Folder.chop(1);
+    if (Folder.isEmpty())
+        return Path.startsWith(u'/'); // the root holds every absolute path
+    if (!Path.startsWith(Folder, Cs))
+        return false;
+    return Path.size() == Folder.size() || Path.at(Folder.size()) == u'/';
+}
+
 QString AppDirectory()
 {
     return AddPathDelimiter(QCoreApplication::applicationDirPath());

@@ -21,6 +21,11 @@ QString DurationText(qint32 Seconds);
 // Path with a trailing "/"; the empty path stays empty.
 QString AddPathDelimiter(const QString &Path);
 
+// True when Path is Folder itself or lies below it, comparing whole folder names: "/dev"
+// takes "/dev" and "/dev/null" but not "/devel". A trailing "/" on either side is ignored;
+// "/" takes every absolute path, an empty Folder nothing.
+bool PathInFolder(QStringView Path, QStringView Folder, Qt::CaseSensitivity Cs = Qt::CaseSensitive);
+
 // The directory of the program's executable, ending in "/".
 QString AppDirectory();
 

@@ -30,6 +30,8 @@ private slots:
     void durationText();
     void addPathDelimiter_data();
     void addPathDelimiter();
+    void pathInFolder_data();
+    void pathInFolder();
     void appDirectoryHoldsTheExecutable();
     void ensureDirectory_data();
     void ensureDirectory();
@@ -193,6 +195,35 @@ void TestCommonFuncs::addPathDelimiter()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(AddPathDelimiter(path), expected);
+}
+
+void TestCommonFuncs::pathInFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("the folder itself") << "/dev" << "/dev" << true << true;
+    QTest::newRow("the folder with a delimiter") << "/dev/" << "/dev" << true << true;
+    QTest::newRow("below") << "/dev/null" << "/dev/" << true << true;
+    QTest::newRow("deep below") << "/home/u/a b/c.txt" << "/home/u" << true << true;
+    QTest::newRow("longer name") << "/devel" << "/dev" << true << false;
+    QTest::newRow("longer name, entry with delimiter") << "/devel/x" << "/dev/" << true << false;
+    QTest::newRow("parent of the folder") << "/home" << "/home/u" << true << false;
+    QTest::newRow("case differs, sensitive") << "/Home/u" << "/home" << true << false;
+    QTest::newRow("case differs, insensitive") << "/Home/u" << "/home" << false << true;
+    QTest::newRow("non-ASCII") << "/m/Jóga/a" << "/m/Jóga" << true << true;
+    QTest::newRow("root takes all") << "/usr/bin" << "/" << true << true;
+    QTest::newRow("empty folder takes nothing") << "/usr" << "" << true << false;
+}
+
+void TestCommonFuncs::pathInFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, expected);
+    QCOMPARE(PathInFolder(path, folder, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive), expected);
 }
 
 void TestCommonFuncs::appDirectoryHoldsTheExecutable()
