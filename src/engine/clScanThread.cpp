@@ -2,6 +2,7 @@
 
 #include "plFileIO.h"
 #include "plMainThread.h"
+#include "utsCommonFuncs.h"
 
 #include <QFile>
 
@@ -34,6 +35,7 @@ struct TWalkDir
 {
     TWalkDir *Parent = nullptr; // the roots' parent is a node that holds only the roots
     QString Dir;                // with a trailing delimiter
+    QString RealDir;            // below a followed link: where the folder really is, else empty
     QByteArray Name;            // encoded name inside the parent folder
     qsizetype EncodedLength = 0;
     uint64_t Device = 0;
@@ -133,6 +135,31 @@ void EmitInWalkOrder(TWalkDir &Top, TIDSortedList &List)
 
 } // namespace
 
+QString ExclusionOf(QStringView Path, const QStringList &Excluded, const QStringList &Kept)
+{
+    for (const QString &E : Excluded) {
+        if (E.isEmpty() || !PathInFolder(Path, E, Qt::CaseInsensitive))
+            continue;
+        const bool InKeptPlace = std::any_of(Kept.begin(), Kept.end(), [&](const QString &K) {
+            return PathInFolder(Path, K, Qt::CaseInsensitive) && PathInFolder(K, E, Qt::CaseInsensitive)
+                   && !PathInFolder(E, K, Qt::CaseInsensitive);
+        });
+        if (!InKeptPlace)
+            return E;
+    }
+    return QString();
+}
+
+// A root of the search as it is found before the walk.
+struct TScanThread::TRoot
+{
+    QString Path;
+    TPathInfo Info;     // symbolic links followed
+    bool Listed = false; // a folder that is not excluded, or a file
+    bool IsLink = false;
+    QString Real;       // the real path; empty when it cannot be resolved
+};
+
 TScanThread::TScanThread()
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -194,7 +221,7 @@ void TScanThread::Execute()
     {
         TWalkDir Top;
         TWalkQueue Queue;
-        for (const QString &Root : std::as_const(Roots)) {
+        for (const TRoot &Root : PlanRoots()) {
             if (ScanStatus.CancelProcess)
                 break;
             ProcessRoot(Root, Top, Queue);
@@ -227,36 +254,86 @@ void TScanThread::Execute()
 
 bool TScanThread::IsExcluded(const QString &Path) const
 {
-    for (const QString &E : ExcludedDirs) {
-        if (!E.isEmpty() && Path.size() >= E.size()
-            && QStringView(Path).left(E.size()).compare(E, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return !ExclusionOf(Path, ExcludedDirs, KeptDirs).isEmpty();
 }
 
-void TScanThread::ProcessRoot(const QString &Root, TWalkDir &Top, TWalkQueue &Queue)
+// Finds out which roots are listed and where they really are. The real paths of the roots
+// that are no links make the area a root link must lead out of; all real paths together
+// make the area that every link met by the walk must lead out of.
+std::vector<TScanThread::TRoot> TScanThread::PlanRoots()
 {
-    if (Root.isEmpty())
+    std::vector<TRoot> Plan;
+    Plan.reserve(size_t(Roots.size()));
+    std::vector<QString> RealRoots;
+    for (const QString &Path : std::as_const(Roots)) {
+        TRoot R;
+        R.Path = Path;
+        if (!Path.isEmpty()) {
+            const QByteArray Encoded = QFile::encodeName(Path);
+            R.Info = StatPath(Encoded.constData());
+            R.Listed = R.Info.IsDirectory ? !IsExcluded(AddPathDelimiter(Path))
+                                          : R.Info.IsFile && !Path.endsWith(QLatin1Char('/'));
+            std::string Real;
+            if (R.Listed && RealPath(Encoded.constData(), Real)) {
+                R.Real = QFile::decodeName(QByteArray::fromStdString(Real));
+                R.IsLink = IsSymbolicLink(Encoded.constData());
+                if (!R.IsLink)
+                    RealRoots.push_back(R.Real);
+            }
+        }
+        Plan.push_back(std::move(R));
+    }
+    FArea = RealRoots;
+    for (TRoot &R : Plan) {
+        if (!R.IsLink)
+            continue;
+        R.Listed = LinkLeadsAway(R.Real, RealRoots, false);
+        if (R.Listed)
+            FArea.push_back(R.Real);
+    }
+    return Plan;
+}
+
+// A link is followed only when what it names is not excluded and lies outside Area: the walk
+// lists what lies inside under its real path. When Whole is set, a folder that holds part of
+// Area is not followed either (a link to "/" or to a parent of a root).
+bool TScanThread::LinkLeadsAway(const QString &Target, const std::vector<QString> &Area, bool Whole) const
+{
+    if (Target.isEmpty() || IsExcluded(Target))
+        return false;
+    return std::none_of(Area.begin(), Area.end(), [&](const QString &A) {
+        return PathInFolder(Target, A) || (Whole && PathInFolder(A, Target));
+    });
+}
+
+bool TScanThread::FollowLink(const QString &LinkPath, QString &Target) const
+{
+    std::string Real;
+    if (!RealPath(QFile::encodeName(LinkPath).constData(), Real))
+        return false;
+    Target = QFile::decodeName(QByteArray::fromStdString(Real));
+    return LinkLeadsAway(Target, FArea, true);
+}
+
+void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue)
+{
+    if (!Root.Listed)
         return;
-    const QString RootDir = Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/');
-    const QByteArray Encoded = QFile::encodeName(Root);
-    const TPathInfo Info = StatPath(Encoded.constData());
-    if (Info.IsDirectory) {
-        if (IsExcluded(RootDir))
-            return;
+    if (Root.Info.IsDirectory) {
         auto Dir = std::make_unique<TWalkDir>();
         Dir->Parent = &Top;
-        Dir->Dir = RootDir;
-        Dir->EncodedLength = QFile::encodeName(RootDir).size();
+        Dir->Dir = AddPathDelimiter(Root.Path);
+        if (Root.IsLink)
+            Dir->RealDir = AddPathDelimiter(Root.Real);
+        Dir->EncodedLength = QFile::encodeName(Dir->Dir).size();
         TWalkDir *Raw = Dir.get();
         Top.Subdirs.emplace_back(Top.Files.size(), std::move(Dir));
         Queue.Push(Raw);
-    } else if (Info.IsFile && !Root.endsWith(QLatin1Char('/'))) {
+    } else {
         // A single file: listed whatever the exclusions say.
-        const qsizetype Slash = Root.lastIndexOf(QLatin1Char('/'));
-        const QString Dir = Slash < 0 ? QString() : Root.left(Slash + 1);
-        if (TFileData *Rec = MakeRecord(Dir, Root.mid(Slash + 1), Info, -1)) {
+        const qsizetype Slash = Root.Path.lastIndexOf(QLatin1Char('/'));
+        const QString Dir = Slash < 0 ? QString() : Root.Path.left(Slash + 1);
+        if (TFileData *Rec = MakeRecord(Dir, Root.Path.mid(Slash + 1), Root.Info, -1)) {
             Top.Files.push_back(Rec);
             CountListed(1, Rec->Size);
         }
@@ -264,8 +341,9 @@ void TScanThread::ProcessRoot(const QString &Root, TWalkDir &Top, TWalkQueue &Qu
 }
 
 // Lists one folder: its files become records in listing order, its subfolders are queued
-// for any walking thread, each at its place among the files. A directory link back to a
-// folder on the path from the root is not entered again.
+// for any walking thread, each at its place among the files. Symbolic links are resolved
+// (and only they): see LinkLeadsAway. Below a followed link the exclusions also test where
+// the folders really are, and a link back to a folder on the path is not entered again.
 void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
 {
     TDirectoryListing Listing;
@@ -291,7 +369,10 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
         if (!IsValidUtf8(Entry.Name, Entry.NameLength))
             continue;
         const QString Name = QString::fromUtf8(Entry.Name, qsizetype(Entry.NameLength));
+        QString Target;
         if (Entry.Type == TEntryType::File) {
+            if (Entry.IsLink && !FollowLink(D.Dir + Name, Target))
+                continue;
             TPathInfo Info;
             Info.Exists = Info.IsFile = true;
             Info.Size = Entry.Size;
@@ -317,9 +398,20 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
         QString Sub = D.Dir + Name + QLatin1Char('/');
         if (IsExcluded(Sub))
             continue;
+        QString RealSub;
+        if (Entry.IsLink) {
+            if (!FollowLink(D.Dir + Name, Target))
+                continue;
+            RealSub = AddPathDelimiter(Target);
+        } else if (!D.RealDir.isEmpty()) {
+            RealSub = D.RealDir + Name + QLatin1Char('/');
+            if (IsExcluded(RealSub))
+                continue;
+        }
         auto Child = std::make_unique<TWalkDir>();
         Child->Parent = &D;
         Child->Dir = std::move(Sub);
+        Child->RealDir = std::move(RealSub);
         Child->Name = QByteArray(Entry.Name, qsizetype(Entry.NameLength));
         Child->EncodedLength = SubLength;
         TWalkDir *Raw = Child.get();

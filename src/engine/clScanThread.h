@@ -14,6 +14,13 @@ struct TPathInfo;
 struct TWalkDir;
 class TWalkQueue;
 
+// The entry of Excluded that hides Path, or an empty string. An entry takes the folder it
+// names and everything below it, never a longer name, whatever the case of the letters and
+// whether it ends in "/". A place of Kept stays searchable, with everything in it, against
+// an entry that holds the place (the places the scan-area tree offers, such as the drives
+// in /run/media, against a system entry "/run").
+QString ExclusionOf(QStringView Path, const QStringList &Excluded, const QStringList &Kept = {});
+
 // The worker of one search: lists every matching file of the search area into a
 // size-ordered candidate list, then compares the files of each size. Created suspended;
 // the request fields are filled before Start() and only read afterwards. Its notices run
@@ -32,6 +39,7 @@ public:
     QStringList Roots;        // folders and single files
     QStringList Masks;        // file-name masks; empty means every file
     QStringList ExcludedDirs; // directories whose subtrees are not listed
+    QStringList KeptDirs;     // places that stay searchable inside an excluded directory
     int64_t MinSize = -1;     // inclusive bounds; negative means no bound
     int64_t MaxSize = -1;
     TCompareOptions CompareOptions;
@@ -56,8 +64,12 @@ protected:
 
 private:
     void Execute();
-    void ProcessRoot(const QString &Root, TWalkDir &Top, TWalkQueue &Queue);
+    struct TRoot;
+    std::vector<TRoot> PlanRoots();
+    void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue);
     void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue);
+    bool LinkLeadsAway(const QString &Target, const std::vector<QString> &Area, bool Whole) const;
+    bool FollowLink(const QString &LinkPath, QString &Target) const;
     TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex) const;
     int32_t KeepDirectory(int Fd);
     int DirectoryFd(int32_t DirIndex);
@@ -65,6 +77,7 @@ private:
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
+    std::vector<QString> FArea; // the real paths of the roots listed, read by every walking thread
     std::mutex FDirLock;      // guards the two below while folders are listed in parallel
     std::vector<int> FDirFds; // listed folders kept open for the comparison
     size_t FDirFdBudget = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -161,6 +162,25 @@ TPathInfo StatPath(const char *Path)
     Info.Device = St.st_dev;
     Info.Inode = St.st_ino;
     return Info;
+}
+
+bool IsSymbolicLink(const char *Path)
+{
+    std::string Name(Path);
+    while (Name.size() > 1 && Name.back() == '/')
+        Name.pop_back();
+    struct stat St;
+    return lstat(Name.c_str(), &St) == 0 && S_ISLNK(St.st_mode);
+}
+
+bool RealPath(const char *Path, std::string &Real)
+{
+    char *Resolved = realpath(Path, nullptr);
+    if (!Resolved)
+        return false;
+    Real.assign(Resolved);
+    free(Resolved);
+    return true;
 }
 
 int OpenForCompare(int DirFd, const char *Path)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 // Thin POSIX layer for listing directories and reading files for comparison.
@@ -64,6 +65,11 @@ struct TPathInfo
     uint64_t Inode = 0;
 };
 TPathInfo StatPath(const char *Path);
+// True when Path itself is a symbolic link (a trailing "/" is ignored).
+bool IsSymbolicLink(const char *Path);
+// The absolute path with every symbolic link, "." and ".." resolved; false when some part
+// is missing, loops or cannot be searched.
+bool RealPath(const char *Path, std::string &Real);
 
 // Opens a file for reading its content (no access-time update where allowed, never blocks
 // on a FIFO, close-on-exec), relative to the open directory DirFd or, when DirFd is -1,

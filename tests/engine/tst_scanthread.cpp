@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +26,8 @@ class TestScanThread : public QObject
         int32_t Kind;
         int32_t Group;
         int32_t Age;
+        uint64_t Device;
+        uint64_t Inode;
     };
     struct TOutcome
     {
@@ -65,7 +68,7 @@ class TestScanThread : public QObject
             Note(T);
             for (int32_t I = 0; I < T->FoundFiles.Count(); ++I) {
                 TFileData *R = T->FoundFiles.GetItem(I);
-                Out.Files << TFound{R->FullPath().mid(Base.size()), R->Size, R->kind, R->gID, R->Age};
+                Out.Files << TFound{R->FullPath().mid(Base.size()), R->Size, R->kind, R->gID, R->Age, R->Device, R->Inode};
                 delete R;
             }
             T->FoundFiles.Clear();
@@ -90,7 +93,16 @@ class TestScanThread : public QObject
         return Search(W, Base);
     }
 
+    // Makes a symbolic link named Link (relative to the tree) that holds Target as it stands.
+    static void Link(TestTree &Tree, const QByteArray &Target, const QString &Link)
+    {
+        const QByteArray Name = QFile::encodeName(Tree.Path(Link));
+        if (::symlink(Target.constData(), Name.constData()) != 0)
+            qFatal("cannot make a test link");
+    }
+
     TestTree T;
+    TestTree L; // the tree of the link tests: "area/" searched, "outside/" not
 
 private slots:
     void initTestCase()
@@ -106,6 +118,79 @@ private slots:
         T.File(QStringLiteral("Data2/.dotfile"), "hidden file");
     }
     void init() { ResetStatus(); }
+
+    void folderAndFileLinks_data()
+    {
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("excluded");
+        QTest::addColumn<QStringList>("expected");
+        QVERIFY(L.IsValid());
+        if (!QFileInfo::exists(L.Path(QStringLiteral("area")))) {
+            L.File(QStringLiteral("area/Pictures/Albums/a.jpg"), "album a");
+            L.File(QStringLiteral("area/Pictures/Albums/b.jpg"), "album b");
+            L.File(QStringLiteral("area/Pictures2/p.txt"), "pictures two");
+            L.File(QStringLiteral("outside/ext/e.txt"), "outside e");
+            L.File(QStringLiteral("outside/o.txt"), "outside o");
+            L.Folder(QStringLiteral("area/Desktop"));
+            const QByteArray R = QFile::encodeName(L.Root());
+            Link(L, "../Pictures/Albums", QStringLiteral("area/Desktop/Albums")); // relative, inside
+            Link(L, R + "area/Pictures2", QStringLiteral("area/Desktop/P2"));
+            Link(L, R + "outside/ext", QStringLiteral("area/Desktop/Ext"));
+            Link(L, R + "area/Pictures/Albums/a.jpg", QStringLiteral("area/Desktop/a-link.jpg"));
+            Link(L, R + "outside/o.txt", QStringLiteral("area/Desktop/o-link.txt"));
+            Link(L, R + "area/Pictures", QStringLiteral("outside/ext/back"));
+            // Bad input: a loop onto its own folder, a link to the root of the area, to "/",
+            // one that dangles and two that name each other.
+            Link(L, R + "area/Desktop", QStringLiteral("area/Desktop/loop"));
+            Link(L, R + "area", QStringLiteral("area/Desktop/up"));
+            Link(L, "/", QStringLiteral("area/Desktop/slash"));
+            Link(L, R + "area/missing", QStringLiteral("area/Desktop/dangling"));
+            Link(L, "cycle2", QStringLiteral("area/Desktop/cycle1"));
+            Link(L, "cycle1", QStringLiteral("area/Desktop/cycle2"));
+        }
+        const QString A = L.Path(QStringLiteral("area/"));
+        const QString AlbumA = QStringLiteral("area/Pictures/Albums/a.jpg");
+        const QString AlbumB = QStringLiteral("area/Pictures/Albums/b.jpg");
+        const QString P2 = QStringLiteral("area/Pictures2/p.txt");
+        const QString Ext = QStringLiteral("area/Desktop/Ext/e.txt");
+        const QString OLink = QStringLiteral("area/Desktop/o-link.txt");
+        // Links into the area are left to the walk, which lists their files where they are;
+        // links out of it are walked under their own names.
+        QTest::newRow("area with links inside and out")
+            << QStringList{A} << QStringList{} << QStringList{AlbumA, AlbumB, Ext, OLink, P2};
+        QTest::newRow("two roots, a sibling with a longer name is outside")
+            << QStringList{A + QStringLiteral("Desktop"), A + QStringLiteral("Pictures")} << QStringList{}
+            << QStringList{QStringLiteral("area/Desktop/P2/p.txt"), Ext, OLink, AlbumA, AlbumB};
+        QTest::newRow("a link root alone is walked under its name")
+            << QStringList{A + QStringLiteral("Desktop/Albums")} << QStringList{}
+            << QStringList{QStringLiteral("area/Desktop/Albums/a.jpg"), QStringLiteral("area/Desktop/Albums/b.jpg")};
+        QTest::newRow("a link root into another root is left to it")
+            << QStringList{A + QStringLiteral("Desktop/Albums"), A + QStringLiteral("Desktop/a-link.jpg"),
+                           A + QStringLiteral("Pictures")}
+            << QStringList{} << QStringList{AlbumA, AlbumB};
+        QTest::newRow("a file link root alone is listed")
+            << QStringList{A + QStringLiteral("Desktop/a-link.jpg")} << QStringList{}
+            << QStringList{QStringLiteral("area/Desktop/a-link.jpg")};
+        QTest::newRow("a link never leads into an excluded folder")
+            << QStringList{A + QStringLiteral("Desktop")} << QStringList{A + QStringLiteral("pictures")}
+            << QStringList{Ext, OLink, QStringLiteral("area/Desktop/P2/p.txt")};
+    }
+    // Folder links show the real paths of what the area holds anyway; each row also shows
+    // that no file is listed twice.
+    void folderAndFileLinks()
+    {
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, excluded);
+        QFETCH(QStringList, expected);
+        const TOutcome Out = Search(roots, excluded, L.Root());
+        QVERIFY(Out.Destroyed);
+        expected.sort();
+        QCOMPARE(Out.Listed(), expected);
+        QSet<QPair<quint64, quint64>> Seen;
+        for (const TFound &F : Out.Files)
+            Seen.insert({F.Device, F.Inode});
+        QCOMPARE(Seen.size(), Out.Files.size());
+    }
 
     void listing_data()
     {
@@ -131,15 +216,22 @@ private slots:
         QTest::newRow("root equal to exclusion, delimiter")
             << QStringList{R + QStringLiteral("Data/")} << QStringList{R + QStringLiteral("Data/")} << None << -1LL
             << -1LL << None;
-        QTest::newRow("prefix excludes longer names, any case")
+        // An entry takes whole folder names: "Win" never takes "Windows", "Data" never "Data2".
+        QTest::newRow("whole folder name, any case")
             << QStringList{R} << QStringList{R + QStringLiteral("wIN")} << None << -1LL << -1LL
-            << QStringList{All[0], All[1], All[2], All[3], All[4], All[5]};
+            << QStringList{All[0], All[1], All[2], All[3], All[4], All[5], All[7]};
         QTest::newRow("delimiter keeps Data2")
             << QStringList{R} << QStringList{R + QStringLiteral("Data/")} << None << -1LL << -1LL
             << QStringList{All[0], All[4], All[5], All[6], All[7]};
-        QTest::newRow("no delimiter drops Data2 too")
+        QTest::newRow("no delimiter keeps Data2 too")
             << QStringList{R} << QStringList{R + QStringLiteral("Data")} << None << -1LL << -1LL
-            << QStringList{All[0], All[6], All[7]};
+            << QStringList{All[0], All[4], All[5], All[6], All[7]};
+        QTest::newRow("a shorter name takes nothing")
+            << QStringList{R} << QStringList{R + QStringLiteral("Dat"), R + QStringLiteral("Win/w")} << None << -1LL
+            << -1LL << All;
+        QTest::newRow("a folder below a root, the longer name walked")
+            << QStringList{R} << QStringList{R + QStringLiteral("Data2/"), R + QStringLiteral(".HIDDEN")} << None
+            << -1LL << -1LL << QStringList{All[1], All[2], All[3], All[6], All[7]};
         QTest::newRow("masks") << QStringList{R} << None << QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg")}
                                << -1LL << -1LL << QStringList{All[1], All[2]};
         QTest::newRow("only empty files") << QStringList{R} << None << None << 0LL << 0LL << QStringList{All[5]};
@@ -165,8 +257,8 @@ private slots:
     }
 
     // Odd names are listed as they are; names that are not UTF-8, FIFOs, sockets and
-    // dangling links are not. Directory links are followed, a loop only once, and a file met
-    // under two paths is compared once.
+    // dangling links are not. Links out of the area are followed, a loop only once, and a
+    // file met under two paths is compared once.
     void oddEntries()
     {
         TestTree O;
@@ -189,10 +281,12 @@ private slots:
             std::memcpy(Addr.sun_path, SockPath.constData(), size_t(SockPath.size()));
             QCOMPARE(::bind(S, reinterpret_cast<sockaddr *>(&Addr), sizeof(Addr)), 0);
         }
-        O.File(QStringLiteral("real/target.bin"), "linked content");
-        O.File(QStringLiteral("real/copy.bin"), "linked content");
-        QVERIFY(QFile::link(O.Path(QStringLiteral("real")), O.Path(QStringLiteral("odd/dirlink"))));
-        QVERIFY(QFile::link(O.Root(), O.Path(QStringLiteral("real/loop"))));
+        TestTree Away; // outside the area: walked through the links, under their names
+        Away.File(QStringLiteral("real/target.bin"), "linked content");
+        Away.File(QStringLiteral("real/copy.bin"), "linked content");
+        QVERIFY(QFile::link(Away.Path(QStringLiteral("real")), O.Path(QStringLiteral("odd/dirlink"))));
+        QVERIFY(QFile::link(Away.Path(QStringLiteral("real")), O.Path(QStringLiteral("odd/dirlink2"))));
+        QVERIFY(QFile::link(Away.Root(), Away.Path(QStringLiteral("real/loop"))));
         QVERIFY(QFile::link(O.Path(QStringLiteral("missing")), O.Path(QStringLiteral("odd/dangling"))));
 
         const TOutcome Out = Search({O.Root()}, {}, O.Root());
@@ -203,8 +297,8 @@ private slots:
         for (const QString &N : Names)
             Expected << QStringLiteral("odd/") + N;
         Expected << QStringLiteral("odd/dirlink/copy.bin") << QStringLiteral("odd/dirlink/target.bin")
-                 << QStringLiteral("real/copy.bin") << QStringLiteral("real/target.bin");
-        // Through real/loop the walk reaches the root again: not entered, it is on the path.
+                 << QStringLiteral("odd/dirlink2/copy.bin") << QStringLiteral("odd/dirlink2/target.bin");
+        // Through real/loop the walk reaches "real" again: not entered, it is on the path.
         Expected.sort();
         QCOMPARE(Out.Listed(), Expected);
         // Four odd names form one group; the two files listed twice form one group of two
