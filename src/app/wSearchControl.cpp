@@ -2,6 +2,7 @@
 
 #include "clCheckMarks.h"
 #include "clDialogs.h"
+#include "clExcludeDirs.h"
 #include "clResultsModel.h"
 #include "clScanArea.h"
 #include "clScanThread.h"
@@ -42,11 +43,13 @@ void TSearchControl::StartSearch()
     FScanThread = Worker;
     Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
     Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
-    const bool AreaEmpty = !CollectScanRoots(FScanArea, Worker->Roots, *Dialogs);
+    bool AreaEmpty = !CollectScanRoots(FScanArea, Worker->Roots, *Dialogs);
+    Worker->ExcludedDirs = FPage.BuildActiveExclusions();
+    Worker->KeptDirs = FPage.ExcludeDirs()->KeptPlaces();
+    AreaEmpty = AreaEmpty || !SkipExcludedRoots(Worker->Roots, Worker->ExcludedDirs, Worker->KeptDirs, *Dialogs);
     Worker->Masks = FPage.BuildMaskList();
     Worker->MinSize = FPage.MinSize();
     Worker->MaxSize = FPage.MaxSize();
-    Worker->ExcludedDirs = FPage.BuildActiveExclusions();
     ScanStatus.Status = psScanning;
     FUpdateScanTimer->start();
     emit SearchStarting();

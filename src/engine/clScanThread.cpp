@@ -306,10 +306,10 @@ bool TScanThread::LinkLeadsAway(const QString &Target, const std::vector<QString
     });
 }
 
-bool TScanThread::FollowLink(const QString &LinkPath, QString &Target) const
+bool TScanThread::FollowLink(int DirFd, const TDirEntry &Entry, const QString &LinkPath, QString &Target) const
 {
     std::string Real;
-    if (!RealPath(QFile::encodeName(LinkPath).constData(), Real))
+    if (!RealPathAt(DirFd, Entry.Name, QFile::encodeName(LinkPath).constData(), Real))
         return false;
     Target = QFile::decodeName(QByteArray::fromStdString(Real));
     return LinkLeadsAway(Target, FArea, true);
@@ -371,7 +371,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
         const QString Name = QString::fromUtf8(Entry.Name, qsizetype(Entry.NameLength));
         QString Target;
         if (Entry.Type == TEntryType::File) {
-            if (Entry.IsLink && !FollowLink(D.Dir + Name, Target))
+            if (Entry.IsLink && !FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
                 continue;
             TPathInfo Info;
             Info.Exists = Info.IsFile = true;
@@ -400,7 +400,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
             continue;
         QString RealSub;
         if (Entry.IsLink) {
-            if (!FollowLink(D.Dir + Name, Target))
+            if (!FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
                 continue;
             RealSub = AddPathDelimiter(Target);
         } else if (!D.RealDir.isEmpty()) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 
+struct TDirEntry;
 struct TPathInfo;
 struct TWalkDir;
 class TWalkQueue;
@@ -69,7 +70,7 @@ private:
     void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue);
     void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue);
     bool LinkLeadsAway(const QString &Target, const std::vector<QString> &Area, bool Whole) const;
-    bool FollowLink(const QString &LinkPath, QString &Target) const;
+    bool FollowLink(int DirFd, const TDirEntry &Entry, const QString &LinkPath, QString &Target) const;
     TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex) const;
     int32_t KeepDirectory(int Fd);
     int DirectoryFd(int32_t DirIndex);

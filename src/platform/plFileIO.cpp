@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -181,6 +183,23 @@ bool RealPath(const char *Path, std::string &Real)
     Real.assign(Resolved);
     free(Resolved);
     return true;
+}
+
+bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &Real)
+{
+    const int Fd = openat(DirFd, Name, O_PATH | O_CLOEXEC);
+    if (Fd < 0)
+        return false;
+    char Self[40];
+    std::snprintf(Self, sizeof(Self), "/proc/self/fd/%d", Fd);
+    char Buffer[PATH_MAX];
+    const ssize_t Length = readlink(Self, Buffer, sizeof(Buffer));
+    ::close(Fd);
+    if (Length > 0 && Length < ssize_t(sizeof(Buffer)) && Buffer[0] == '/') {
+        Real.assign(Buffer, size_t(Length));
+        return true;
+    }
+    return RealPath(FullPath, Real);
 }
 
 int OpenForCompare(int DirFd, const char *Path)

@@ -70,6 +70,9 @@ bool IsSymbolicLink(const char *Path);
 // The absolute path with every symbolic link, "." and ".." resolved; false when some part
 // is missing, loops or cannot be searched.
 bool RealPath(const char *Path, std::string &Real);
+// The same for the entry Name of the open directory DirFd, in three system calls where the
+// system shows its open files (FullPath, the entry's full path, is resolved otherwise).
+bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &Real);
 
 // Opens a file for reading its content (no access-time update where allowed, never blocks
 // on a FIFO, close-on-exec), relative to the open directory DirFd or, when DirFd is -1,

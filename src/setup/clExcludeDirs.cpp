@@ -1,7 +1,12 @@
 #include "clExcludeDirs.h"
 
+#include "clDialogs.h"
+#include "clScanAreaPlaces.h"
+#include "clScanThread.h"
 #include "clTextLists.h"
+#include "plMounts.h"
 #include "plSettingsStore.h"
+#include "utsCommonFuncs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +16,9 @@ namespace {
 
 const QString ExcludeKey = QStringLiteral("ExcludeDirs");
 
-// The operating system's own directories; the lib variants stand for "/lib*".
+// The operating system's own directories; the lib variants stand for "/lib*". "/run" holds
+// the drives of /run/media and the network mounts of /run/user/UID/gvfs, which the kept
+// places keep searchable.
 const char *const SystemDirs[] = {"/proc", "/sys",   "/dev",   "/run",     "/boot",
                                   "/usr",  "/bin",   "/sbin",  "/lib",     "/lib32",
                                   "/lib64", "/libx32", "/etc", "/opt",     "/var/lib",
@@ -52,6 +59,9 @@ TSystemDirSources TSystemDirSources::Current()
     S.DataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     S.ConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     S.IsDirectory = [](const QString &Path) { return QFileInfo(Path).isDir(); };
+    const TScanAreaPlaces Places = SystemScanAreaPlaces(QString());
+    S.KeptPlaces = QStringList{Places.HomePath, Places.TrashPath, QStringLiteral("/media"), QStringLiteral("/mnt"),
+                               QStringLiteral("/run/media"), UserRuntimeDir() + QStringLiteral("/gvfs")};
     return S;
 }
 
@@ -150,14 +160,66 @@ void TExcludeDirs::BuildActiveExclusions(bool IgnoreSysDirs, bool IgnoreCustomDi
     if (FActiveCurrent && FBuiltSys == IgnoreSysDirs && FBuiltCustom == IgnoreCustomDirs)
         return;
     FActive.clear();
+    FKept.clear();
     const bool Use[ExcludeCategoryCount] = {IgnoreSysDirs, IgnoreCustomDirs};
     for (int C = 0; C < ExcludeCategoryCount; ++C)
         if (Use[C])
             for (const QString &Entry : FLists[C])
                 if (EntryChecked(Entry) && !EntryPath(Entry).isEmpty())
                     AddUniqueText(FActive, EntryPath(Entry));
+    for (const QString &Place : FSources.KeptPlaces) {
+        const bool HeldByCustom = IgnoreCustomDirs && std::any_of(FLists[ecCustom].begin(), FLists[ecCustom].end(),
+            [&Place](const QString &Entry) {
+                return EntryChecked(Entry) && PathInFolder(Place, EntryPath(Entry), Qt::CaseInsensitive);
+            });
+        if (!Place.isEmpty() && !HeldByCustom)
+            FKept.append(Place);
+    }
     FActiveCurrent = true;
     FBuiltSys = IgnoreSysDirs;
     FBuiltCustom = IgnoreCustomDirs;
     StoreExcludeCategories();
+}
+
+QList<TExcludedRoot> TakeExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept,
+                                       const std::function<bool(const QString &Path)> &IsFile)
+{
+    QList<TExcludedRoot> Taken;
+    for (qsizetype I = 0; I < Roots.size();) {
+        const QString Exclusion = ExclusionOf(Roots[I], Excluded, Kept);
+        if (Exclusion.isEmpty() || IsFile(Roots[I])) {
+            ++I;
+            continue;
+        }
+        Taken.append({Roots.takeAt(I), Exclusion});
+    }
+    return Taken;
+}
+
+bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept, TDialogs &Dialogs)
+{
+    const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [](const QString &Path) {
+        return QFileInfo(Path).isFile();
+    });
+    if (Taken.isEmpty())
+        return true;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Invalid scan area");
+    Request.Instruction = Roots.isEmpty() ? QStringLiteral("The selected folders lie in excluded directories")
+                                          : QStringLiteral("Some selected folders lie in excluded directories");
+    constexpr qsizetype Shown = 10;
+    QString Content = QStringLiteral("These folders are not searched:");
+    for (qsizetype I = 0; I < Taken.size() && I < Shown; ++I)
+        Content += QStringLiteral("\n%1 (excluded by %2)").arg(Taken[I].Root, Taken[I].Exclusion);
+    if (Taken.size() > Shown)
+        Content += QStringLiteral("\n... and %1 more").arg(Taken.size() - Shown);
+    if (!Roots.isEmpty())
+        Content += QStringLiteral("\nThe search goes on with the rest of the scan area.");
+    Request.Content = Content;
+    Request.ExpandedText = QStringLiteral(
+        "To search them, click 'Manage' in the right menu under 'Search Settings' -> 'Exclude directories' and "
+        "uncheck the directory that holds them.");
+    Dialogs.ShowNotice(Request);
+    return !Roots.isEmpty();
 }

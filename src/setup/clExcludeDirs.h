@@ -13,6 +13,7 @@
 #include <functional>
 
 class SettingsStore;
+class TDialogs;
 
 enum TExcludeCategory
 {
@@ -33,6 +34,9 @@ struct TSystemDirSources
     QString DataDir;   // the user's application-data folder
     QString ConfigDir; // the user's configuration folder
     std::function<bool(const QString &Path)> IsDirectory;
+    // Places the scan-area tree offers that a system entry holding them never hides: the
+    // home folder, the trash, where drives are mounted, the desktop's network mounts.
+    QStringList KeptPlaces;
 
     // This machine's folders.
     static TSystemDirSources Current();
@@ -75,6 +79,10 @@ public:
     void BuildActiveExclusions(bool IgnoreSysDirs, bool IgnoreCustomDirs);
     // The checked paths of the categories in use, sorted, each once (ignoring case).
     const QStringList &ActiveExclusions() const { return FActive; }
+    // The kept places that stay searchable inside an active exclusion: those that no
+    // checked custom entry in use holds (the user's own entry always wins). Built with the
+    // active exclusions.
+    const QStringList &KeptPlaces() const { return FKept; }
 
     static QString StoreName(int Category);
 
@@ -83,7 +91,24 @@ private:
     TSystemDirSources FSources;
     QStringList FLists[ExcludeCategoryCount];
     QStringList FActive;
+    QStringList FKept;
     bool FActiveCurrent = false;
     bool FBuiltSys = false;
     bool FBuiltCustom = false;
 };
+
+// A root of the search that an active exclusion hides.
+struct TExcludedRoot
+{
+    QString Root;
+    QString Exclusion;
+};
+
+// Takes out of Roots every folder that Excluded hides (Kept as in the search); single files
+// stay, they are listed whatever the exclusions say. IsFile is asked only about those roots.
+QList<TExcludedRoot> TakeExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept,
+                                       const std::function<bool(const QString &Path)> &IsFile);
+
+// Takes the hidden roots out of Roots and, when there were any, says which and why in an
+// "Invalid scan area" notice. False when no root is left to search.
+bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept, TDialogs &Dialogs);

@@ -121,7 +121,7 @@ class TestSearch : public QObject
     // does: opens Desktop and the documents folder (below Home), makes its row current and
     // presses Space.
     // The system folders are let in, since the temporary folder is one of them.
-    static void ShowAndTickFixture(TProgramWindows &W)
+    static void ShowAndTickFixture(TProgramWindows &W, const QStringList &Below = {})
     {
         W.Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
@@ -141,9 +141,20 @@ class TestSearch : public QObject
             if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
                 Folder = Model->index(Row, 0, Docs);
         QVERIFY(Folder.isValid());
-        Tree->setCurrentIndex(Folder);
-        QTest::keyClick(Tree, Qt::Key_Space);
-        QCOMPARE(Folder.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QList<QModelIndex> Ticked{Folder};
+        if (!Below.isEmpty()) {
+            Tree->expand(Folder);
+            Ticked.clear();
+            for (int Row = 0; Row < Model->rowCount(Folder); ++Row)
+                if (Below.contains(Model->index(Row, 0, Folder).data().toString()))
+                    Ticked << Model->index(Row, 0, Folder);
+            QCOMPARE(Ticked.size(), Below.size());
+        }
+        for (const QModelIndex &Item : Ticked) {
+            Tree->setCurrentIndex(Item);
+            QTest::keyClick(Tree, Qt::Key_Space);
+            QCOMPARE(Item.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        }
     }
 
 private slots:
@@ -219,6 +230,42 @@ private slots:
         QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
         QTRY_VERIFY(!W.Form.Searching());
         QCOMPARE(W.Form.Results().GroupCount(), 0);
+    }
+
+    // A ticked folder inside an active exclusion is skipped with a notice that names it and
+    // the exclusion; the other ticked folder is still searched. With nothing left, the notice
+    // alone, as for an empty scan area.
+    void rootInsideExclusion()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W, {QStringLiteral("a"), QStringLiteral("b")});
+        const QString A = Fixture() + QStringLiteral("/a");
+        W.Form.SearchPage()->ExcludeDirs()->SetEntries(ecCustom, {MakeEntry(true, A)});
+        auto *Custom = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreCustomDirs"));
+        if (!Custom->isChecked())
+            Custom->click();
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        int Ticks = 0;
+        WhileOpen(Progress, [&] {
+            if (Ended(Progress, ++Ticks))
+                Progress->ButtonContinue->click();
+        });
+        RunSearch(W);
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Invalid scan area"));
+        QVERIFY(Dialogs.Notices.first().Content.contains(QStringLiteral("%1 (excluded by %1)").arg(A)));
+        QCOMPARE(ScanStatus.Files, 2); // b/c3 and b/c1
+
+        W.Form.ShowSearchPage();
+        W.Form.SearchPage()->ExcludeDirs()->SetEntries(ecCustom, {MakeEntry(true, Fixture())});
+        W.Form.SearchPage()->StartSearchButton()->click();
+        QCOMPARE(Dialogs.Notices.size(), 2);
+        QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("The selected folders lie in excluded directories"));
+        QVERIFY(!Progress->isVisible());
+        QTRY_VERIFY(!W.Form.Searching());
+        QCOMPARE(ScanStatus.Files, 0);
     }
 
     // Nothing ticked: the dock shows no progress once the "Invalid scan area" notice is gone.

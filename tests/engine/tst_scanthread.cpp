@@ -256,6 +256,31 @@ private slots:
         QCOMPARE(ScanStatus.Files, int32_t(expected.size()));
     }
 
+    // A kept place inside an excluded folder is listed when it is a root; the walk from above
+    // still skips the excluded folder whole. A kept place does not outweigh an entry inside it.
+    void keptPlaceInsideExclusion()
+    {
+        TestTree K;
+        K.File(QStringLiteral("run/media/usb/photo.jpg"), "photo");
+        K.File(QStringLiteral("run/lock/x.lock"), "lock");
+        K.File(QStringLiteral("home.txt"), "home");
+        const QStringList Excluded{K.Path(QStringLiteral("run"))};
+        const QStringList Kept{K.Path(QStringLiteral("run/media"))};
+        const auto Listed = [&](const QStringList &Roots, const QStringList &Excl) {
+            auto *W = new TScanThread;
+            W->Roots = Roots;
+            W->ExcludedDirs = Excl;
+            W->KeptDirs = Kept;
+            return Search(W, K.Root()).Listed();
+        };
+        QCOMPARE(Listed({K.Path(QStringLiteral("run/media/usb"))}, Excluded),
+                 QStringList{QStringLiteral("run/media/usb/photo.jpg")});
+        QCOMPARE(Listed({K.Root()}, Excluded), QStringList{QStringLiteral("home.txt")});
+        QCOMPARE(Listed({K.Path(QStringLiteral("run/lock"))}, Excluded), QStringList());
+        QCOMPARE(Listed({K.Path(QStringLiteral("run/media/usb"))}, Excluded + QStringList{K.Path(QStringLiteral("run/media/usb/"))}),
+                 QStringList());
+    }
+
     // Odd names are listed as they are; names that are not UTF-8, FIFOs, sockets and
     // dangling links are not. Links out of the area are followed, a loop only once, and a
     // file met under two paths is compared once.

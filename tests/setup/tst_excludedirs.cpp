@@ -1,5 +1,8 @@
 #include "ConfigHome.h"
+#include "ScriptedDialogs.h"
+#include "TestTree.h"
 #include "clExcludeDirs.h"
+#include "plMounts.h"
 #include "plSettingsStore.h"
 
 #include <QtTest>
@@ -26,11 +29,26 @@ TSystemDirSources FakeSources(const QStringList &Existing, const QString &Temp =
     S.DataDir = QStringLiteral("/home/u/.local/share");
     S.ConfigDir = QStringLiteral("/home/u/.config");
     S.IsDirectory = [Existing](const QString &Path) { return Existing.contains(Path); };
+    S.KeptPlaces = Texts({"/home/u", "/home/u/.local/share/Trash", "/media", "/mnt", "/run/media",
+                          "/run/user/1000/gvfs"});
     return S;
 }
 
+// Roots are folders here.
+bool NoFiles(const QString &) { return false; }
+
 const QString WindowsKey = QStringLiteral("ExcludeDirs/windows");
 const QString CustomKey = QStringLiteral("ExcludeDirs/custom");
+
+// The entry that hides Root once Dirs has built its active exclusions, or an empty string.
+QString HidingEntry(const TExcludeDirs &Dirs, const QString &Root)
+{
+    QStringList Roots{Root};
+    const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Dirs.ActiveExclusions(), Dirs.KeptPlaces(), NoFiles);
+    if (Taken.size() != 1 || !Roots.isEmpty())
+        return QString();
+    return Taken.first().Exclusion;
+}
 
 // A category's stored values, by value name.
 QMap<QString, QString> Stored(const QString &Key)
@@ -258,6 +276,141 @@ private slots:
         Dirs.LoadCategories();
         QCOMPARE(Dirs.Entries(ecCustom), QStringList());
         QCOMPARE(Dirs.Entries(ecWindows), QStringList{QStringLiteral("1,/usr")});
+    }
+
+    // An entry hides the folder it names and everything below it, never a longer name,
+    // whatever the case and whether it ends in "/".
+    void wholeFolderNames_data()
+    {
+        QTest::addColumn<QString>("Entry");
+        QTest::addColumn<QString>("Root");
+        QTest::addColumn<bool>("Hidden");
+        const struct
+        {
+            const char *Entry, *Root;
+            bool Hidden;
+        } Rows[] = {{"/dev", "/dev", true},          {"/dev", "/dev/shm", true},       {"/dev", "/devel", false},
+                    {"/dev/", "/devel/x", false},    {"/dev/", "/dev", true},          {"/sys", "/system", false},
+                    {"/opt", "/options/x", false},   {"/lib", "/library", false},      {"/lib", "/lib/x86_64", true},
+                    {"/var/lib", "/var/library", false}, {"/var/lib", "/var", false},  {"/Data", "/data/X", true},
+                    {"/tmp/", "/tmp", true},         {"/tmp/", "/tmpfiles", false},    {"/", "/home/u", true}};
+        for (const auto &Row : Rows)
+            QTest::addRow("%s takes %s: %d", Row.Entry, Row.Root, Row.Hidden)
+                << QString::fromUtf8(Row.Entry) << QString::fromUtf8(Row.Root) << Row.Hidden;
+    }
+    void wholeFolderNames()
+    {
+        QFETCH(QString, Entry);
+        QFETCH(QString, Root);
+        QFETCH(bool, Hidden);
+        SettingsStore Store;
+        TExcludeDirs Dirs(Store, FakeSources({}));
+        Dirs.LoadCategories();
+        Dirs.SetEntries(ecCustom, {MakeEntry(true, Entry)});
+        Dirs.BuildActiveExclusions(false, true);
+        QCOMPARE(HidingEntry(Dirs, Root), Hidden ? Entry : QString());
+    }
+
+    // The system entries never hide what the scan-area tree offers (the drives in
+    // /run/media, the network mounts in /run/user/UID/gvfs, the trash), neither from the
+    // defaults nor from a list stored by an older version; the rest of /run stays hidden.
+    // A checked custom entry holding such a place wins.
+    void keptPlaces_data()
+    {
+        QTest::addColumn<QStringList>("Stored");
+        QTest::addColumn<QStringList>("Custom");
+        QTest::addColumn<QString>("Root");
+        QTest::addColumn<QString>("HiddenBy");
+        const QStringList Defaults; // none stored: the computed defaults, "/run" among them
+        const QStringList Old = Texts({"1,/RUN", "1,/usr", "1,/home/u/.local/share"});
+        const QStringList None;
+        const QString Drive = QStringLiteral("/run/media/u/USB Stick");
+        const QString Share = QStringLiteral("/run/user/1000/gvfs/smb-share:server=nas,share=photos");
+        const QString Run = QStringLiteral("/run");
+        QTest::newRow("defaults, drive") << Defaults << None << Drive << QString();
+        QTest::newRow("defaults, share") << Defaults << None << Share << QString();
+        QTest::newRow("defaults, trash") << Defaults << None << QStringLiteral("/home/u/.local/share/Trash") << QString();
+        QTest::newRow("defaults, runtime folder") << Defaults << None << QStringLiteral("/run/user/1000/doc") << Run;
+        QTest::newRow("defaults, /run itself") << Defaults << None << Run << Run;
+        QTest::newRow("defaults, data folder")
+            << Defaults << None << QStringLiteral("/home/u/.local/share/app") << QStringLiteral("/home/u/.local/share");
+        QTest::newRow("old list, drive") << Old << None << Drive << QString();
+        QTest::newRow("old list, share") << Old << None << Share << QString();
+        QTest::newRow("old list, lock folder") << Old << None << QStringLiteral("/run/lock") << Run;
+        QTest::newRow("custom /run wins") << Defaults << Texts({"1,/run"}) << Drive << Run;
+        QTest::newRow("unchecked custom /run does not") << Defaults << Texts({"0,/run"}) << Drive << QString();
+        QTest::newRow("custom entry for the drive itself")
+            << Defaults << Texts({"1,/run/media/u/usb stick"}) << Drive << QStringLiteral("/run/media/u/usb stick");
+    }
+    void keptPlaces()
+    {
+        QFETCH(QStringList, Stored);
+        QFETCH(QStringList, Custom);
+        QFETCH(QString, Root);
+        QFETCH(QString, HiddenBy);
+        {
+            SettingsStore Store;
+            for (qsizetype I = 0; I < Stored.size(); ++I)
+                Store.WriteString(WindowsKey, QString::number(I), Stored[I]);
+            QVERIFY(Store.Sync());
+        }
+        SettingsStore Store;
+        TExcludeDirs Dirs(Store, FakeSources({QStringLiteral("/run"), QStringLiteral("/usr"),
+                                              QStringLiteral("/home/u/.local/share")}));
+        Dirs.LoadCategories();
+        QVERIFY(Dirs.Entries(ecWindows).contains(QStringLiteral("1,/run")));
+        Dirs.SetEntries(ecCustom, Custom);
+        Dirs.BuildActiveExclusions(true, true);
+        QCOMPARE(HidingEntry(Dirs, Root), HiddenBy);
+    }
+
+    // This machine's kept places: where drives and the desktop's network mounts go.
+    void keptPlacesHere()
+    {
+        SettingsStore Store;
+        Store.WriteString(WindowsKey, QStringLiteral("0"), QStringLiteral("1,/run"));
+        QVERIFY(Store.Sync());
+        TExcludeDirs Dirs(Store);
+        Dirs.LoadCategories();
+        Dirs.BuildActiveExclusions(true, false);
+        QCOMPARE(HidingEntry(Dirs, QStringLiteral("/run/media/someone/disk")), QString());
+        QCOMPARE(HidingEntry(Dirs, UserRuntimeDir() + QStringLiteral("/gvfs/sftp:host=example.org")), QString());
+        QCOMPARE(HidingEntry(Dirs, QStringLiteral("/run/systemd")), QStringLiteral("/run"));
+    }
+
+    // A ticked folder inside an exclusion is skipped with an "Invalid scan area" notice that
+    // names it and the exclusion; the others are searched. A single file stays.
+    void skippedRoots()
+    {
+        TestTree T;
+        const QString Kept = T.Folder(QStringLiteral("kept"));
+        const QString Inside = T.Folder(QStringLiteral("excluded/inside"));
+        const QString File = T.File(QStringLiteral("excluded/file.txt"), "x");
+        const QString Excluded = T.Path(QStringLiteral("excluded"));
+        TScriptedDialogs Dialogs;
+
+        QStringList Roots{Kept};
+        QVERIFY(SkipExcludedRoots(Roots, {Excluded}, {}, Dialogs));
+        QCOMPARE(Roots, QStringList{Kept});
+        QVERIFY(Dialogs.Notices.isEmpty());
+
+        Roots = QStringList{File, Inside, Kept};
+        QVERIFY(SkipExcludedRoots(Roots, {Excluded}, {}, Dialogs));
+        QCOMPARE(Roots, (QStringList{File, Kept}));
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        const TNoticeRequest Some = Dialogs.Notices.takeFirst();
+        QCOMPARE(Some.Title, QStringLiteral("Invalid scan area"));
+        QCOMPARE(Some.Instruction, QStringLiteral("Some selected folders lie in excluded directories"));
+        QCOMPARE(Some.Content, QStringLiteral("These folders are not searched:\n%1 (excluded by %2)\n"
+                                              "The search goes on with the rest of the scan area.")
+                                   .arg(Inside, Excluded));
+
+        Roots = QStringList{Inside, Excluded + QLatin1Char('/')};
+        QVERIFY(!SkipExcludedRoots(Roots, {Excluded}, {}, Dialogs));
+        QVERIFY(Roots.isEmpty());
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Dialogs.Notices.first().Instruction, QStringLiteral("The selected folders lie in excluded directories"));
+        QVERIFY(Dialogs.Notices.first().Content.contains(Excluded + QStringLiteral("/ (excluded by ")));
     }
 };
 
