@@ -61,6 +61,18 @@ void ClearChecks(TScanAreaModel &Model, TScanNode &Node)
 
 } // namespace
 
+void ShowPlacesNotTicked(TDialogs &Dialogs, const QString &Instruction, const QString &Content,
+                         const QStringList &Places)
+{
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Invalid scan area");
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    Request.ExpandedText = Places.join(QLatin1Char('\n'));
+    Dialogs.ShowNotice(Request);
+}
+
 bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs)
 {
     TRootLists Lists;

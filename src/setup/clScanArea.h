@@ -15,5 +15,10 @@ class TScanAreaModel;
 // false.
 bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs);
 
+// Tells in the "Invalid scan area" notice's style that Places were not ticked: Instruction
+// says why, Content what to do, and the places are listed in the expanded text.
+void ShowPlacesNotTicked(TDialogs &Dialogs, const QString &Instruction, const QString &Content,
+                         const QStringList &Places);
+
 // Asks the views for the start view, then clears every check mark of Model.
 void ResetScanSelection(TScanAreaModel &Model);

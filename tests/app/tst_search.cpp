@@ -136,11 +136,14 @@ class TestSearch : public QObject
         const QModelIndex Docs = Model->index(1, 0, Desktop);
         QCOMPARE(Docs.data().toString(), QStringLiteral("Documents"));
         Tree->expand(Docs);
+        // The folder is read in the background.
         QModelIndex Folder;
-        for (int Row = 0; Row < Model->rowCount(Docs); ++Row)
-            if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
-                Folder = Model->index(Row, 0, Docs);
-        QVERIFY(Folder.isValid());
+        QTRY_VERIFY([&] {
+            for (int Row = 0; Row < Model->rowCount(Docs); ++Row)
+                if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
+                    Folder = Model->index(Row, 0, Docs);
+            return Folder.isValid();
+        }());
         Tree->setCurrentIndex(Folder);
         QTest::keyClick(Tree, Qt::Key_Space);
         QCOMPARE(Folder.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
