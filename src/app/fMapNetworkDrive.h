@@ -22,13 +22,13 @@ public:
     QPushButton *ConnectButton() const { return FConnect; }
     QLabel *StatusLabel() const { return FStatus; }
     QPlainTextEdit *ErrorText() const { return FError; }
+    // Close, or Cancel while a mount is under way (the dialog then stays to tell so).
+    void reject() override;
 
 signals:
     // A network folder was mounted.
     void Mounted(const QString &Address);
 
-protected:
-    void reject() override;
 
 private:
     void Connect();

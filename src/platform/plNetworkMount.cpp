@@ -12,7 +12,7 @@ QString GioProgram()
 bool IsNetworkAddress(const QString &Address, QString *Why)
 {
     const QString Text = Address.trimmed();
-    const QUrl Url(Text, QUrl::StrictMode);
+    const QUrl Url(Text, QUrl::TolerantMode);
     QString Reason;
     if (Text.isEmpty())
         Reason = QStringLiteral("Type the address of a network folder.");
