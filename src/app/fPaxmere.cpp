@@ -16,6 +16,7 @@
 #include "fHelpWindow.h"
 #include "fMapNetworkDrive.h"
 #include "plNetworkMount.h"
+#include "plScreenSaver.h"
 #include "plShell.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -29,6 +30,7 @@
 #include "wSearchPage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -536,6 +538,16 @@ void TPaxmereForm::BuildSearchControl()
     connect(FSearch, &TSearchControl::SearchStarting, this, &TPaxmereForm::SearchStarting);
     connect(FSearch, &TSearchControl::SearchComparing, this, &TPaxmereForm::SearchComparing);
     connect(FSearch, &TSearchControl::SearchingChanged, this, &TPaxmereForm::UpdateCommandStates);
+    // "Disable screensaver during search." (kept in the settings, checked unless changed).
+    FScreenSaver = std::make_unique<TScreenSaverInhibitor>();
+    connect(FSearch, &TSearchControl::SearchingChanged, this, [this] {
+        const auto *Option = FSettings ? FSettings->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_DisableScreensaver"))
+                                       : nullptr;
+        if (Searching() && (!Option || Option->isChecked()))
+            FScreenSaver->Inhibit(QCoreApplication::applicationName(), QStringLiteral("Searching for duplicate files"));
+        else if (!Searching())
+            FScreenSaver->Release();
+    });
 }
 
 void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }

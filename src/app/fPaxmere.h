@@ -23,6 +23,7 @@ class THelpWindow;
 class TAutoSelect;
 class TProgressWindow;
 class TScanAreaModel;
+class TScreenSaverInhibitor;
 class TScanAreaView;
 class TMapNetworkDriveForm;
 class TScanProgressForm;
@@ -184,4 +185,5 @@ private:
     bool FTreeReady = false;  // the start view is up: start paths can be shown
     QStringList FStartPaths;
     QPointer<TMapNetworkDriveForm> FMapDrive;
+    std::unique_ptr<TScreenSaverInhibitor> FScreenSaver;
 };
