@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -680,6 +681,29 @@ private slots:
         Model.reset();
         Gate->release(64); // every reader still waiting ends
         QTest::qWait(50);
+    }
+
+    // Checking the ticked items at "Start Search" keeps the event loop running; an item that
+    // does not answer is taken as it is after a while.
+    void collectWithHangingItem()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Checked));
+        auto Gate = std::make_shared<QSemaphore>();
+        const QString Hanging = P(QStringLiteral("root/b"));
+        int Ticks = 0;
+        QTimer Timer;
+        connect(&Timer, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Timer.start(10);
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs, [Gate, Hanging](const QString &Path) {
+            if (Path == Hanging)
+                Gate->acquire();
+            return QFileInfo::exists(Path);
+        }));
+        QVERIFY(Ticks >= 10);
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root/a")), Hanging}));
+        Gate->release();
     }
 
     // Files and folders dropped from a file manager are ticked and shown; an address that is
