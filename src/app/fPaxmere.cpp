@@ -14,6 +14,9 @@
 #include "wAutoSelect.h"
 #include "wResultsMenu.h"
 #include "fHelpWindow.h"
+#include "fMapNetworkDrive.h"
+#include "plNetworkMount.h"
+#include "plScreenSaver.h"
 #include "plShell.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -27,6 +30,7 @@
 #include "wSearchPage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -106,6 +110,14 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
     FScanModel = new TScanAreaModel(SystemScanAreaPlaces(FDocumentsPath), this);
     FScanView = new TScanAreaView(FSearchPage->ScanTree(), FScanModel);
+    connect(FScanView, &TScanAreaView::DropRefused, this, [this](const QStringList &Refused) {
+        if (FDialogs)
+            ShowPlacesNotTicked(*FDialogs,
+                                QStringLiteral("Only files and folders of this computer can be selected"),
+                                QStringLiteral("Network folders can be mounted with 'Map Network Drive' in the Tools "
+                                               "menu; they then appear under Network."),
+                                Refused);
+    });
     FSearchPage->SetServices(Store, FDialogRelay);
     FScanProgress = new TScanProgressForm(this);
     BuildSearchControl();
@@ -234,14 +246,19 @@ void TPaxmereForm::BuildMenus()
     File->addSeparator();
     AddAction(File, QStringLiteral("MenuUpdates"), QStringLiteral("Updates"), {}, [this] { OpenUpdatePage(); });
     File->addSeparator();
+    // Ctrl+Q quits as everywhere on the desktop; Ctrl+Esc stays.
     AddAction(File, QStringLiteral("MenuExit"), QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Escape),
-              [this] { close(); });
+              [this] { close(); })
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     QMenu *Tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     Tools->setObjectName(QStringLiteral("MenuTools"));
     AddAction(Tools, QStringLiteral("MenuProgramSettings"), QStringLiteral("Program Settings"), {}, {});
-    AddAction(Tools, QStringLiteral("MenuMapNetworkDrive"), QStringLiteral("Map Network Drive"), {}, {})
-        ->setToolTip(QStringLiteral("Mounted network shares appear in the folder tree."));
+    Tools->setToolTipsVisible(true);
+    AddAction(Tools, QStringLiteral("MenuMapNetworkDrive"), QStringLiteral("Map Network Drive"), {},
+              [this] { ShowMapNetworkDrive(); });
+    connect(Tools, &QMenu::aboutToShow, this, &TPaxmereForm::UpdateMapNetworkDrive);
+    UpdateMapNetworkDrive();
 
     QMenu *Help = menuBar()->addMenu(QStringLiteral("&Help"));
     Help->setObjectName(QStringLiteral("MenuHelp"));
@@ -264,8 +281,9 @@ void TPaxmereForm::BuildTreeMenu()
     FTreeMenu->addSeparator();
     QAction *TreeSettings = AddAction(FTreeMenu, QStringLiteral("MenuTreeProgramSettings"),
                                       QStringLiteral("Program Settings"), QKeySequence(Qt::Key_F1), {});
+    // Reads the tree again (mounts and every listed folder), keeping the ticks.
     AddAction(FTreeMenu, QStringLiteral("MenuTreeUpdate"), QStringLiteral("Update"), QKeySequence(Qt::Key_F5),
-              [this] { OpenUpdatePage(); })
+              [this] { FScanModel->Refresh(); })
         ->setVisible(false);
     QAction *View = AddAction(FTreeMenu, QStringLiteral("MenuTreeViewResults"), QStringLiteral("View Results"),
                               QKeySequence(Qt::Key_F9), {});
@@ -520,6 +538,16 @@ void TPaxmereForm::BuildSearchControl()
     connect(FSearch, &TSearchControl::SearchStarting, this, &TPaxmereForm::SearchStarting);
     connect(FSearch, &TSearchControl::SearchComparing, this, &TPaxmereForm::SearchComparing);
     connect(FSearch, &TSearchControl::SearchingChanged, this, &TPaxmereForm::UpdateCommandStates);
+    // "Disable screensaver during search." (kept in the settings, checked unless changed).
+    FScreenSaver = std::make_unique<TScreenSaverInhibitor>();
+    connect(FSearch, &TSearchControl::SearchingChanged, this, [this] {
+        const auto *Option = FSettings ? FSettings->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_DisableScreensaver"))
+                                       : nullptr;
+        if (Searching() && (!Option || Option->isChecked()))
+            FScreenSaver->Inhibit(QCoreApplication::applicationName(), QStringLiteral("Searching for duplicate files"));
+        else if (!Searching())
+            FScreenSaver->Release();
+    });
 }
 
 void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }
@@ -604,10 +632,67 @@ void TPaxmereForm::FirstActivation()
     }
     FPages->tabBar()->hide();
     FScanView->InitScanTree();
+    FTreeReady = true;
+    ApplyStartPaths();
     ShowSearchPage();
     FSearchPage->ScanTree()->setFocus(); // the first step of a search
     FResultsPage->Tips()->SetTipIndex(0);
     FResultsPage->Tips()->ShowTip();
+}
+
+void TPaxmereForm::SelectStartPaths(const QStringList &Paths)
+{
+    FStartPaths += Paths;
+    if (FTreeReady)
+        ApplyStartPaths();
+}
+
+void TPaxmereForm::ApplyStartPaths()
+{
+    QStringList Missing;
+    for (const QString &Path : std::as_const(FStartPaths))
+        if (!FScanModel->RevealAndCheck(Path))
+            Missing << Path;
+    FStartPaths.clear();
+    if (Missing.isEmpty())
+        return;
+    // Told once the window is up, above it.
+    QTimer::singleShot(0, this, [this, Missing] {
+        if (FDialogs)
+            ShowPlacesNotTicked(*FDialogs, QStringLiteral("These files/folders do not exist and were not selected"),
+                                QStringLiteral("Please select directories or files from the left tree view to begin "
+                                               "search"),
+                                Missing);
+    });
+}
+
+void TPaxmereForm::UpdateMapNetworkDrive()
+{
+    QAction *A = findChild<QAction *>(QStringLiteral("MenuMapNetworkDrive"));
+    const bool Available = !GioProgram().isEmpty();
+    A->setEnabled(Available);
+    A->setToolTip(Available ? QStringLiteral("Mounts a network folder; it appears under Network in the folder tree.")
+                            : QStringLiteral("Not available: the gio program (package libglib2.0-bin) is not "
+                                             "installed."));
+}
+
+TMapNetworkDriveForm *TPaxmereForm::MapNetworkDriveForm() const
+{
+    return FMapDrive;
+}
+
+void TPaxmereForm::ShowMapNetworkDrive()
+{
+    UpdateMapNetworkDrive();
+    if (!findChild<QAction *>(QStringLiteral("MenuMapNetworkDrive"))->isEnabled())
+        return;
+    if (!FMapDrive) {
+        FMapDrive = new TMapNetworkDriveForm(this);
+        // The new share comes up in the mounts; the desktop's own mounts are not in the
+        // kernel's table, so the Network is read again here.
+        connect(FMapDrive, &TMapNetworkDriveForm::Mounted, FScanModel, &TScanAreaModel::RereadMounts);
+    }
+    FMapDrive->exec();
 }
 
 void TPaxmereForm::closeEvent(QCloseEvent *Event)

@@ -23,7 +23,9 @@ class THelpWindow;
 class TAutoSelect;
 class TProgressWindow;
 class TScanAreaModel;
+class TScreenSaverInhibitor;
 class TScanAreaView;
+class TMapNetworkDriveForm;
 class TScanProgressForm;
 class TSearchControl;
 class TResultsItemModel;
@@ -63,6 +65,13 @@ public:
     // window until the user leaves it.
     void StartSearch();
     TScanAreaModel *ScanArea() const { return FScanModel; }
+    TScanAreaView *ScanAreaView() const { return FScanView; }
+    // Ticks these files and folders (the command line's) once the window is up; those that
+    // do not exist are named in a notice.
+    void SelectStartPaths(const QStringList &Paths);
+    // "Map Network Drive"; its dialog is made when first needed.
+    void ShowMapNetworkDrive();
+    TMapNetworkDriveForm *MapNetworkDriveForm() const;
     TScanProgressForm *ScanProgress() const { return FScanProgress; }
     TSearchPage *SearchPage() const { return FSearchPage; }
     // A search's worker is running or has not yet delivered its results.
@@ -130,6 +139,9 @@ private:
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
+    void ApplyStartPaths();
+    // "Map Network Drive" needs gio: without it the item is off and its tip says why.
+    void UpdateMapNetworkDrive();
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
                        const std::function<void()> &Handler);
 
@@ -170,4 +182,8 @@ private:
     QString FDocumentsPath;
     bool FShown = false;
     bool FActivated = false;
+    bool FTreeReady = false;  // the start view is up: start paths can be shown
+    QStringList FStartPaths;
+    QPointer<TMapNetworkDriveForm> FMapDrive;
+    std::unique_ptr<TScreenSaverInhibitor> FScreenSaver;
 };

@@ -247,7 +247,7 @@ QWidget *TSettingsForm::BuildPage()
 
     // Kept and stored, never shown.
     Option<QCheckBox>(Page, "OPT_CheckBox_DisableScreensaver",
-                      "Disable Windows Screensaver during search.", "", true)
+                      "Disable screensaver during search.", "", true)
         ->hide();
     Option<QCheckBox>(Page, "OPT_CheckBox_MinimizeOnSearch", "Minimize on search.", "", false)
         ->hide();

@@ -15,6 +15,12 @@ int main(int argc, char *argv[])
     GroupDigitsInEveryLocale();
 
     TProgramWindows Windows;
+    // Files and folders named on the command line (the desktop passes those opened with the
+    // program) start ticked; "--" may stand before them.
+    QStringList Paths = QApplication::arguments().mid(1);
+    if (!Paths.isEmpty() && Paths.front() == QLatin1String("--"))
+        Paths.removeFirst();
+    Windows.Form.SelectStartPaths(Paths);
     Windows.Form.show();
     const int Result = QApplication::exec();
     Windows.Finish();

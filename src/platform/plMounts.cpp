@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -154,12 +157,49 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &Text)
     return Mounts;
 }
 
-QList<TMountEntry> ReadMountTable()
+std::optional<QList<TMountEntry>> ReadMountTable(const QString &Path)
 {
-    QFile F(QStringLiteral("/proc/self/mountinfo"));
+    QFile F(Path);
     if (!F.open(QIODevice::ReadOnly))
-        return {};
-    return ParseMountInfo(F.readAll());
+        return std::nullopt;
+    // A kernel table reports no size: read until the end.
+    QByteArray Text;
+    for (;;) {
+        const QByteArray Part = F.read(65536);
+        if (Part.isEmpty())
+            break;
+        Text += Part;
+    }
+    if (F.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return ParseMountInfo(Text);
+}
+
+TMountWatcher::TMountWatcher(const QString &Path, QObject *Parent) : QObject(Parent)
+{
+    FCoalesce = new QTimer(this);
+    FCoalesce->setSingleShot(true);
+    FCoalesce->setInterval(100);
+    connect(FCoalesce, &QTimer::timeout, this, &TMountWatcher::Changed);
+    FFd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    if (FFd < 0)
+        return;
+    FNotifier = new QSocketNotifier(qintptr(FFd), QSocketNotifier::Exception, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, [this] {
+        // Reading the table from its start is what the kernel expects after a change.
+        char Buffer[4096];
+        ::lseek(FFd, 0, SEEK_SET);
+        while (::read(FFd, Buffer, sizeof Buffer) > 0) {
+        }
+        FCoalesce->start();
+    });
+}
+
+TMountWatcher::~TMountWatcher()
+{
+    delete FNotifier;
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 QStringList LocalVolumes(const QList<TMountEntry> &Mounts)

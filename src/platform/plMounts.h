@@ -4,7 +4,13 @@
 // drives beside the root file system, and the network shares grouped by server.
 
 #include <QList>
+#include <QObject>
 #include <QString>
+
+#include <optional>
+
+class QSocketNotifier;
+class QTimer;
 
 // One line of a mountinfo table, with the octal escapes (\040 for a space, ...) decoded.
 struct TMountEntry
@@ -27,8 +33,12 @@ struct TNetworkShare
 // When one mount point is listed more than once, the last mount wins, as in the kernel.
 QList<TMountEntry> ParseMountInfo(const QByteArray &Text);
 
-// The mount table of this process; empty when it cannot be read.
-QList<TMountEntry> ReadMountTable();
+// This process's mount table.
+inline QString MountTablePath() { return QStringLiteral("/proc/self/mountinfo"); }
+
+// The mount table in Path (MountTablePath(), or a file of the same form); no value when it
+// cannot be read.
+std::optional<QList<TMountEntry>> ReadMountTable(const QString &Path = MountTablePath());
 
 // Decodes the octal escapes of a mountinfo field ("\040" is a space, "\134" a backslash).
 QString DecodeMountField(const QByteArray &Field);
@@ -53,3 +63,26 @@ bool ParseGvfsMountName(const QString &Name, QString &Server, QString &Share);
 
 // The user's runtime folder ($XDG_RUNTIME_DIR, else /run/user/UID).
 QString UserRuntimeDir();
+
+// Tells when the mount table in Path changes: the kernel marks its mountinfo file as having an
+// exceptional condition for poll() after each mount or unmount. Changes that come in a burst
+// are told once. A file that is not a kernel mount table never signals by itself.
+class TMountWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TMountWatcher(const QString &Path, QObject *Parent = nullptr);
+    ~TMountWatcher() override;
+
+    // Whether the table could be opened for watching.
+    bool Watching() const { return FNotifier != nullptr; }
+
+signals:
+    void Changed();
+
+private:
+    int FFd = -1;
+    QSocketNotifier *FNotifier = nullptr;
+    QTimer *FCoalesce = nullptr;
+};

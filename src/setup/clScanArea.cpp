@@ -3,7 +3,11 @@
 #include "clDialogs.h"
 #include "clScanAreaModel.h"
 
+#include "clScanAreaLister.h"
+
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -13,7 +17,44 @@ struct TRootLists
     QStringList Folders;
 };
 
-void CollectNode(const TScanNode &Node, bool NetworkExpanded, TRootLists &Lists)
+// How long the ticked items may take to answer whether they still exist.
+constexpr int ExistsWaitMs = 2000;
+
+// Which of Paths exist, asked on a thread of its own while this one goes on painting the
+// window (the user's input waits). A path that has not answered in time counts as there: a
+// share that hangs is then read by the search's worker, which the user can stop.
+std::vector<bool> PathsExist(const QStringList &Paths, std::function<bool(const QString &)> Exists)
+{
+    if (!Exists)
+        Exists = [](const QString &P) { return QFileInfo::exists(P); };
+    std::vector<bool> Exist(size_t(Paths.size()), true);
+    if (Paths.isEmpty())
+        return Exist;
+    QEventLoop Loop;
+    TBackgroundRelay Relay(&Loop);
+    Relay.Run<std::vector<bool>>(
+        [Paths, Exists] {
+            std::vector<bool> Found;
+            for (const QString &P : Paths)
+                Found.push_back(Exists(P));
+            return Found;
+        },
+        [&Exist, &Loop](std::vector<bool> Found) {
+            Exist = std::move(Found);
+            Loop.quit();
+        });
+    QTimer::singleShot(ExistsWaitMs, &Loop, &QEventLoop::quit);
+    Loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return Exist;
+}
+
+struct TCandidate
+{
+    QString Path;
+    bool IsFolder;
+};
+
+void CollectNode(const TScanNode &Node, bool NetworkExpanded, std::vector<TCandidate> &Lists)
 {
     if ((Node.Kind == skNetwork || Node.InNetwork) && !NetworkExpanded)
         return;
@@ -21,9 +62,7 @@ void CollectNode(const TScanNode &Node, bool NetworkExpanded, TRootLists &Lists)
         return;
     if (Node.HasCheckBox) {
         if (Node.Check == Qt::Checked) {
-            // Taken whole; an item deleted since it was listed has nothing to search.
-            if (QFileInfo::exists(Node.Path))
-                (Node.IsFolder ? Lists.Folders : Lists.Files).append(Node.Path);
+            Lists.push_back({Node.Path, Node.IsFolder}); // taken whole
             return;
         }
         if (Node.Check == Qt::Unchecked)
@@ -61,11 +100,33 @@ void ClearChecks(TScanAreaModel &Model, TScanNode &Node)
 
 } // namespace
 
-bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs)
+void ShowPlacesNotTicked(TDialogs &Dialogs, const QString &Instruction, const QString &Content,
+                         const QStringList &Places)
 {
-    TRootLists Lists;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Invalid scan area");
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    Request.ExpandedText = Places.join(QLatin1Char('\n'));
+    Dialogs.ShowNotice(Request);
+}
+
+bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs,
+                      const std::function<bool(const QString &)> &Exists)
+{
+    std::vector<TCandidate> Ticked;
     for (const auto &Top : Model.TopNodes())
-        CollectNode(*Top, Model.NetworkExpanded(), Lists);
+        CollectNode(*Top, Model.NetworkExpanded(), Ticked);
+    // An item deleted since it was listed has nothing to search.
+    QStringList Paths;
+    for (const TCandidate &C : Ticked)
+        Paths << C.Path;
+    const std::vector<bool> Exist = PathsExist(Paths, Exists);
+    TRootLists Lists;
+    for (size_t I = 0; I < Ticked.size(); ++I)
+        if (Exist[I])
+            (Ticked[I].IsFolder ? Lists.Folders : Lists.Files).append(Ticked[I].Path);
     Roots += Lists.Files;
     Roots += Lists.Folders;
     if (Lists.Files.isEmpty() && Lists.Folders.isEmpty()) {

@@ -3,8 +3,11 @@
 #include "utsCommonFuncs.h"
 
 #include <QAbstractFileIconProvider>
+#include "plMounts.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QLocale>
@@ -40,13 +43,22 @@ void CheckFolder(TScanNode &Node, const QString &DocumentsPath)
 } // namespace
 
 TScanAreaModel::TScanAreaModel(TScanAreaPlaces Places, QObject *Parent)
-    : QAbstractItemModel(Parent), FPlaces(std::move(Places))
+    : QAbstractItemModel(Parent), FPlaces(std::move(Places)), FRelay(std::make_unique<TBackgroundRelay>(this))
 {
+    if (!FPlaces.Lister)
+        FPlaces.Lister = &ListFolder;
     auto Desktop = NewNode(&FRoot, skDesktop, QStringLiteral("Desktop"), QString());
     Desktop->Row = 0;
     FRoot.Shown.push_back(Desktop.get());
     FRoot.Children.push_back(std::move(Desktop));
     FRoot.Listed = true;
+
+    FFolderWatcher = new QFileSystemWatcher(this);
+    connect(FFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &TScanAreaModel::FolderChanged);
+    if (!FPlaces.MountTable.isEmpty()) {
+        FMountWatcher = new TMountWatcher(FPlaces.MountTable, this);
+        connect(FMountWatcher, &TMountWatcher::Changed, this, &TScanAreaModel::RereadMounts);
+    }
 }
 
 TScanAreaModel::~TScanAreaModel() = default;
@@ -54,7 +66,9 @@ TScanAreaModel::~TScanAreaModel() = default;
 std::unique_ptr<TScanNode> TScanAreaModel::NewNode(TScanNode *Parent, TScanNodeKind Kind, const QString &Name,
                                                    const QString &Path) const
 {
+    static quint64 LastId = 0; // main thread only
     auto Node = std::make_unique<TScanNode>();
+    Node->Id = ++LastId;
     Node->Parent = Parent;
     Node->Kind = Kind;
     Node->Name = Name;
@@ -64,7 +78,51 @@ std::unique_ptr<TScanNode> TScanAreaModel::NewNode(TScanNode *Parent, TScanNodeK
     return Node;
 }
 
-std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::CreateChildren(TScanNode *Node) const
+TScanNode *TScanAreaModel::PlaceNode(TScanNodeKind Kind) const
+{
+    for (const auto &Top : FRoot.Children)
+        for (const auto &Child : Top->Children)
+            if (Child->Kind == Kind)
+                return Child.get();
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::DriveNodes(TScanNode *Computer, const QStringList &Drives) const
+{
+    std::vector<std::unique_ptr<TScanNode>> Children;
+    for (const QString &Drive : Drives) {
+        const QString Name = Drive == QLatin1String("/") ? QStringLiteral("File System") : QFileInfo(Drive).fileName();
+        Children.push_back(NewNode(Computer, skItem, Name.isEmpty() ? Drive : Name, Drive));
+        CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+    }
+    return Children;
+}
+
+std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::ServerNodes(TScanNode *Network,
+                                                                    const QList<TNetworkShare> &Shares) const
+{
+    // Servers in order of first appearance, each holding its shares. The shares are not
+    // looked at here: a server that does not answer must not stop the tree.
+    std::vector<std::unique_ptr<TScanNode>> Children;
+    QHash<QString, TScanNode *> Servers;
+    for (const TNetworkShare &Share : Shares) {
+        const QString Key = Share.Server.toLower();
+        TScanNode *Server = Servers.value(Key);
+        if (!Server) {
+            Children.push_back(NewNode(Network, skItem, Share.Server, QString()));
+            Server = Children.back().get();
+            Server->Listed = true;
+            Servers.insert(Key, Server);
+        }
+        auto Child = NewNode(Server, skItem, Share.Share, Share.Path);
+        Child->Row = int(Server->Shown.size());
+        Server->Shown.push_back(Child.get());
+        Server->Children.push_back(std::move(Child));
+    }
+    return Children;
+}
+
+std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::PlaceChildren(TScanNode *Node) const
 {
     std::vector<std::unique_ptr<TScanNode>> Children;
     switch (Node->Kind) {
@@ -87,81 +145,462 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::CreateChildren(TScanNode
         Children.push_back(NewNode(Node, skRecycleBin, QStringLiteral("Trash"), FPlaces.TrashPath));
         break;
     case skComputer:
-        for (const QString &Drive : FPlaces.Drives ? FPlaces.Drives() : QStringList()) {
-            const QString Name = Drive == QLatin1String("/") ? QStringLiteral("File System") : QFileInfo(Drive).fileName();
-            Children.push_back(NewNode(Node, skItem, Name.isEmpty() ? Drive : Name, Drive));
-            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
-        }
+        if (const auto Drives = FPlaces.Drives ? FPlaces.Drives() : std::nullopt)
+            Children = DriveNodes(Node, *Drives);
         break;
-    case skNetwork: {
-        // Servers in order of first appearance, each holding its shares. The shares are not
-        // looked at here: a server that does not answer must not stop the tree.
-        QHash<QString, TScanNode *> Servers;
-        for (const TNetworkShare &Share : FPlaces.Shares ? FPlaces.Shares() : QList<TNetworkShare>()) {
-            const QString Key = Share.Server.toLower();
-            TScanNode *Server = Servers.value(Key);
-            if (!Server) {
-                Children.push_back(NewNode(Node, skItem, Share.Server, QString()));
-                Server = Children.back().get();
-                Server->Listed = true;
-                Servers.insert(Key, Server);
-            }
-            auto Child = NewNode(Server, skItem, Share.Share, Share.Path);
-            Child->Row = int(Server->Shown.size());
-            Server->Shown.push_back(Child.get());
-            Server->Children.push_back(std::move(Child));
-        }
+    case skNetwork:
+        if (const auto Shares = FPlaces.Shares ? FPlaces.Shares() : std::nullopt)
+            Children = ServerNodes(Node, *Shares);
         break;
-    }
     case skRecycleBin:
-    case skItem: {
-        const QFileInfoList Infos = QDir(Node->Path).entryInfoList(
-            QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-            QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &Info : Infos) {
-            const QString Name = Info.fileName();
-            // A name that is not valid UTF-8 comes back mangled and names nothing: leave it out.
-            if (Name.contains(QChar::ReplacementCharacter) && !Info.exists())
-                continue;
-            auto Child = NewNode(Node, skItem, Name, JoinPath(Node->Path, Name));
-            Child->IsFolder = Info.isDir();
-            if (!Child->IsFolder)
-                Child->Size = Info.size();
-            Child->Modified = Info.lastModified();
-            Child->Created = Info.birthTime();
-            Child->Accessed = Info.lastRead();
-            Children.push_back(std::move(Child));
-        }
+    case skItem:
         break;
     }
+    return Children;
+}
+
+std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::ListingNodes(TScanNode *Node, const TFolderListing &Listing) const
+{
+    std::vector<std::unique_ptr<TScanNode>> Children;
+    for (const TFolderEntry &E : Listing.Entries) {
+        auto Child = NewNode(Node, skItem, E.Name, JoinPath(Node->Path, E.Name));
+        Child->IsFolder = E.IsFolder;
+        Child->Size = E.Size;
+        Child->Modified = E.Modified;
+        Child->Created = E.Created;
+        Child->Accessed = E.Accessed;
+        Children.push_back(std::move(Child));
     }
     return Children;
 }
 
 void TScanAreaModel::ListChildren(TScanNode *Node)
 {
-    if (!Node || Node->Listed || !Node->Resolved || !Node->CanDescend())
+    if (!Node || Node->Listed || Node->Loading || !Node->Resolved || !Node->CanDescend())
         return;
-    auto Children = CreateChildren(Node);
-    std::vector<TScanNode *> Shown;
-    for (const auto &Child : Children) {
-        if (!Child->Hidden) {
-            Child->Row = int(Shown.size());
-            Shown.push_back(Child.get());
+    if (Node->Kind == skDesktop || Node->Kind == skComputer || Node->Kind == skNetwork) {
+        Node->Listed = true;
+        MergeChildren(Node, PlaceChildren(Node));
+        return;
+    }
+    if (!FPlaces.Background) {
+        ApplyListing(Node, FPlaces.Lister(Node->Path));
+        return;
+    }
+    Node->Loading = true;
+    // The "Loading..." row comes once the caller is done: a view asks for more rows while it
+    // handles an insertion, and rows must not be inserted in the middle of another insertion.
+    QMetaObject::invokeMethod(
+        this,
+        [this, Id = Node->Id] {
+            TScanNode *N = FPending.value(Id);
+            if (!N || !N->Loading || !N->Children.empty())
+                return;
+            auto Placeholder = NewNode(N, skItem, QStringLiteral("Loading..."), QString());
+            Placeholder->IsPlaceholder = true;
+            Placeholder->IsFolder = false;
+            Placeholder->HasCheckBox = false;
+            Placeholder->Resolved = false;
+            InsertChild(N, 0, std::move(Placeholder));
+        },
+        Qt::QueuedConnection);
+    StartListing(Node);
+}
+
+void TScanAreaModel::Relist(TScanNode *Node)
+{
+    if (!Node || !Node->Listed)
+        return;
+    if (Node->Kind == skComputer || Node->Kind == skNetwork) {
+        RereadMounts();
+        return;
+    }
+    if (Node->Kind == skDesktop || Node->IsServer() || Node->Path.isEmpty())
+        return;
+    if (Node->Pending) {
+        Node->RelistAgain = true;
+        return;
+    }
+    if (!FPlaces.Background) {
+        ApplyListing(Node, FPlaces.Lister(Node->Path));
+        return;
+    }
+    StartListing(Node);
+}
+
+void TScanAreaModel::StartListing(TScanNode *Node)
+{
+    Node->Pending = true;
+    FPending.insert(Node->Id, Node);
+    const quint64 Id = Node->Id;
+    FRelay->Run<TFolderListing>([Lister = FPlaces.Lister, Path = Node->Path] { return Lister(Path); },
+                                [this, Id](TFolderListing Listing) { ListingArrived(Id, Listing); });
+}
+
+void TScanAreaModel::ListingArrived(quint64 Id, const TFolderListing &Listing)
+{
+    TScanNode *Node = FPending.take(Id);
+    if (!Node)
+        return; // the node went while it was being read
+    Node->Pending = false;
+    ApplyListing(Node, Listing);
+    if (Node->RelistAgain) {
+        Node->RelistAgain = false;
+        Relist(Node);
+    }
+}
+
+void TScanAreaModel::ApplyListing(TScanNode *Node, const TFolderListing &Listing)
+{
+    const bool First = !Node->Listed;
+    // Listed before the rows change, so that nobody asks for this listing again meanwhile.
+    Node->Listed = true;
+    Node->Loading = false;
+    while (!Node->Children.empty() && Node->Children.front()->IsPlaceholder)
+        RemoveChild(Node, 0);
+    // A folder that cannot be read any more keeps what it showed; its parent's listing
+    // takes it away once it is gone.
+    if (First || Listing.Ok)
+        MergeChildren(Node, ListingNodes(Node, Listing));
+    if (First && Node->Children.empty()) {
+        const QModelIndex Index = IndexOf(Node);
+        if (Index.isValid())
+            emit dataChanged(Index, Index); // it turned out to have no children
+    }
+    emit NodeListed(Node);
+    ContinueReveals();
+}
+
+namespace {
+
+// Names a child among its siblings across listings.
+QString MergeKey(const TScanNode &Node)
+{
+    return Node.Path.isEmpty() ? QLatin1Char('\x01') + Node.Name.toLower() : Node.Path;
+}
+
+} // namespace
+
+void TScanAreaModel::MergeChildren(TScanNode *Node, std::vector<std::unique_ptr<TScanNode>> Fresh)
+{
+    QHash<QString, size_t> FreshAt;
+    for (size_t I = 0; I < Fresh.size(); ++I)
+        FreshAt.insert(MergeKey(*Fresh[I]), I);
+    // Drop the children that went, those whose kind changed and any out of the new order.
+    std::vector<bool> Keep(Node->Children.size(), false);
+    size_t Highest = 0;
+    bool Any = false;
+    for (size_t I = 0; I < Node->Children.size(); ++I) {
+        const TScanNode &Old = *Node->Children[I];
+        const auto It = FreshAt.constFind(MergeKey(Old));
+        Keep[I] = It != FreshAt.constEnd() && !Old.IsPlaceholder && (!Any || *It > Highest)
+                  && Fresh[*It]->IsFolder == Old.IsFolder;
+        if (Keep[I]) {
+            Highest = *It;
+            Any = true;
         }
     }
-    const int Count = int(Shown.size());
-    const QModelIndex Index = IndexOf(Node);
-    const bool Exposed = Index.isValid() && Count > 0;
+    for (size_t End = Keep.size(); End > 0;) {
+        if (Keep[End - 1]) {
+            --End;
+            continue;
+        }
+        size_t Begin = End - 1;
+        while (Begin > 0 && !Keep[Begin - 1])
+            --Begin;
+        RemoveChildren(Node, Begin, End - Begin);
+        End = Begin;
+    }
+    // The kept children are in the new order: insert the new ones between them, a run at a time.
+    size_t At = 0;
+    std::vector<std::unique_ptr<TScanNode>> Run;
+    for (auto &F : Fresh) {
+        if (At < Node->Children.size() && MergeKey(*Node->Children[At]) == MergeKey(*F)) {
+            if (!Run.empty()) {
+                const size_t Count = Run.size();
+                InsertChildren(Node, At, std::move(Run));
+                Run.clear();
+                At += Count;
+            }
+            UpdateKept(Node->Children[At].get(), *F);
+            ++At;
+        } else {
+            Run.push_back(std::move(F));
+        }
+    }
+    if (!Run.empty())
+        InsertChildren(Node, At, std::move(Run));
+    UpdateFrom(Node);
+}
+
+void TScanAreaModel::UpdateKept(TScanNode *Old, TScanNode &Fresh)
+{
+    if (Old->Size != Fresh.Size || Old->Modified != Fresh.Modified) {
+        Old->Size = Fresh.Size;
+        Old->Modified = Fresh.Modified;
+        Old->Created = Fresh.Created;
+        Old->Accessed = Fresh.Accessed;
+        const QModelIndex Index = IndexOf(Old);
+        if (Index.isValid())
+            emit dataChanged(Index, Index.siblingAtColumn(scColumnCount - 1));
+    }
+    if (Old->IsServer()) {
+        // A server: its shares follow the mount table too.
+        for (auto &Share : Fresh.Children) {
+            Share->Parent = Old;
+            InitScanNode(*Share, FPlaces.DocumentsPath);
+        }
+        MergeChildren(Old, std::move(Fresh.Children));
+    }
+}
+
+void TScanAreaModel::InsertChild(TScanNode *Node, size_t Position, std::unique_ptr<TScanNode> Child)
+{
+    std::vector<std::unique_ptr<TScanNode>> One;
+    One.push_back(std::move(Child));
+    InsertChildren(Node, Position, std::move(One));
+}
+
+void TScanAreaModel::InsertChildren(TScanNode *Node, size_t Position, std::vector<std::unique_ptr<TScanNode>> New)
+{
+    int Row = 0;
+    for (size_t I = 0; I < Position; ++I)
+        Row += Node->Children[I]->Hidden ? 0 : 1;
+    std::vector<TScanNode *> Shown;
+    for (const auto &C : New) {
+        C->Parent = Node;
+        C->Row = -1;
+        if (!C->Hidden)
+            Shown.push_back(C.get());
+    }
+    const QModelIndex Parent = IndexOf(Node);
+    const bool Exposed = !Shown.empty() && Parent.isValid();
     if (Exposed)
-        beginInsertRows(Index, 0, Count - 1);
-    Node->Children = std::move(Children);
-    Node->Shown = std::move(Shown);
-    Node->Listed = true;
+        beginInsertRows(Parent, Row, Row + int(Shown.size()) - 1);
+    Node->Children.insert(Node->Children.begin() + qsizetype(Position), std::make_move_iterator(New.begin()),
+                          std::make_move_iterator(New.end()));
+    Node->Shown.insert(Node->Shown.begin() + Row, Shown.begin(), Shown.end());
+    for (size_t I = size_t(Row); I < Node->Shown.size(); ++I)
+        Node->Shown[I]->Row = int(I);
     if (Exposed)
         endInsertRows();
-    else if (Index.isValid())
-        emit dataChanged(Index, Index); // it turned out to have no children
+}
+
+void TScanAreaModel::RemoveChild(TScanNode *Node, size_t Position)
+{
+    RemoveChildren(Node, Position, 1);
+}
+
+void TScanAreaModel::RemoveChildren(TScanNode *Node, size_t Position, size_t Count)
+{
+    int First = -1;
+    int Shown = 0;
+    for (size_t I = Position; I < Position + Count; ++I) {
+        TScanNode *C = Node->Children[I].get();
+        Forget(C);
+        if (C->Row >= 0) {
+            if (First < 0)
+                First = C->Row;
+            ++Shown;
+        }
+    }
+    const QModelIndex Parent = IndexOf(Node);
+    const bool Exposed = Shown > 0 && Parent.isValid();
+    if (Exposed)
+        beginRemoveRows(Parent, First, First + Shown - 1);
+    if (Shown > 0) {
+        Node->Shown.erase(Node->Shown.begin() + First, Node->Shown.begin() + First + Shown);
+        for (size_t I = size_t(First); I < Node->Shown.size(); ++I)
+            Node->Shown[I]->Row = int(I);
+    }
+    Node->Children.erase(Node->Children.begin() + qsizetype(Position),
+                         Node->Children.begin() + qsizetype(Position + Count));
+    if (Exposed)
+        endRemoveRows();
+}
+
+void TScanAreaModel::Forget(TScanNode *Node)
+{
+    FPending.remove(Node->Id);
+    SetWatched(Node, false);
+    for (const auto &Child : Node->Children)
+        Forget(Child.get());
+}
+
+void TScanAreaModel::RereadMounts()
+{
+    if (TScanNode *Computer = PlaceNode(skComputer); Computer && Computer->Listed && FPlaces.Drives) {
+        if (const auto Drives = FPlaces.Drives())
+            MergeChildren(Computer, DriveNodes(Computer, *Drives));
+    }
+    if (TScanNode *Network = PlaceNode(skNetwork); Network && Network->Listed && FPlaces.Shares) {
+        if (const auto Shares = FPlaces.Shares())
+            MergeChildren(Network, ServerNodes(Network, *Shares));
+    }
+}
+
+void TScanAreaModel::Refresh()
+{
+    RereadMounts();
+    std::vector<TScanNode *> Folders;
+    std::function<void(TScanNode *)> Collect = [&](TScanNode *Node) {
+        if (Node->Listed && Node->IsFolder && !Node->Path.isEmpty() && !Node->IsServer())
+            Folders.push_back(Node);
+        for (const auto &Child : Node->Children)
+            Collect(Child.get());
+    };
+    Collect(&FRoot);
+    // Each is read anew by its id: in a listing done at once a node can go with its parent's.
+    std::vector<quint64> Ids;
+    for (TScanNode *F : Folders)
+        Ids.push_back(F->Id);
+    for (quint64 Id : Ids)
+        if (TScanNode *F = NodeById(Id))
+            Relist(F);
+}
+
+TScanNode *TScanAreaModel::NodeById(quint64 Id)
+{
+    std::function<TScanNode *(TScanNode *)> Find = [&](TScanNode *N) -> TScanNode * {
+        if (N->Id == Id)
+            return N;
+        for (const auto &C : N->Children)
+            if (TScanNode *Hit = Find(C.get()))
+                return Hit;
+        return nullptr;
+    };
+    return Find(&FRoot);
+}
+
+void TScanAreaModel::SetWatched(TScanNode *Node, bool Watched)
+{
+    if (!Node)
+        return;
+    if (!Watched) {
+        if (!FWatched.remove(Node->Id))
+            return;
+        const QString Path = QDir::cleanPath(Node->Path);
+        if (--FWatchCount[Path] <= 0) {
+            FWatchCount.remove(Path);
+            FFolderWatcher->removePath(Path);
+        }
+        return;
+    }
+    if (FWatched.contains(Node->Id) || Node->Kind != skItem || !Node->IsFolder || Node->Path.isEmpty()
+        || Node->InNetwork || !Node->Resolved)
+        return;
+    const QString Path = QDir::cleanPath(Node->Path);
+    FWatched.insert(Node->Id, Node);
+    if (FWatchCount[Path]++ == 0)
+        FFolderWatcher->addPath(Path);
+}
+
+void TScanAreaModel::FolderChanged(const QString &Path)
+{
+    const QString Changed = QDir::cleanPath(Path);
+    QList<TScanNode *> Nodes;
+    for (TScanNode *Node : std::as_const(FWatched))
+        if (QDir::cleanPath(Node->Path) == Changed)
+            Nodes << Node;
+    for (TScanNode *Node : Nodes)
+        Relist(Node);
+}
+
+bool TScanAreaModel::RevealAndCheck(const QString &Path)
+{
+    const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    if (!QFileInfo::exists(Target))
+        return false;
+    auto Holds = [&Target](const QString &Place) {
+        const QString P = QDir::cleanPath(Place);
+        return !P.isEmpty()
+               && (Target == P || P == QLatin1String("/")
+                   || (Target.startsWith(P) && Target.at(P.size()) == QLatin1Char('/')));
+    };
+    // The place holding it most closely: Home, a share or a drive.
+    TScanNode *Desktop = FRoot.Children.front().get();
+    ListChildren(Desktop);
+    std::vector<TScanNode *> Places;
+    for (const auto &Child : Desktop->Children) {
+        if (Child->IsHome)
+            Places.push_back(Child.get());
+        if (Child->Kind == skComputer || Child->Kind == skNetwork) {
+            ListChildren(Child.get());
+            for (const auto &C : Child->Children) {
+                if (C->IsServer())
+                    for (const auto &Share : C->Children)
+                        Places.push_back(Share.get());
+                else
+                    Places.push_back(C.get());
+            }
+        }
+    }
+    TScanNode *Best = nullptr;
+    qsizetype BestLength = -1;
+    for (TScanNode *P : Places) {
+        const qsizetype Length = QDir::cleanPath(P->Path).size();
+        // Home wins a tie: it is where the user's own files are shown first.
+        if (P->Resolved && Holds(P->Path) && Length > BestLength) {
+            Best = P;
+            BestLength = Length;
+        }
+    }
+    if (!Best)
+        return false;
+    const QString Base = QDir::cleanPath(Best->Path);
+    const QString Rest = Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
+    FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
+    ContinueReveals();
+    return true;
+}
+
+void TScanAreaModel::ContinueReveals()
+{
+    if (FRevealing)
+        return; // a listing applied during a step: the loop below goes on with it
+    FRevealing = true;
+    for (size_t I = 0; I < FReveals.size();) {
+        TReveal Reveal = FReveals[I];
+        if (StepReveal(Reveal)) {
+            FReveals[I] = Reveal; // waits for a listing
+            ++I;
+        } else {
+            FReveals.erase(FReveals.begin() + qsizetype(I));
+        }
+    }
+    FRevealing = false;
+}
+
+bool TScanAreaModel::StepReveal(TReveal &Reveal)
+{
+    TScanNode *Node = NodeById(Reveal.NodeId); // it may have gone since
+    while (Node) {
+        if (Reveal.Names.isEmpty() && Node->HasCheckBox) {
+            SetCheckState(Node, Qt::Checked);
+            emit RevealRequested(IndexOf(Node));
+            return false;
+        }
+        ListChildren(Node);
+        if (Reveal.Names.isEmpty() && !Node->Loading) {
+            // The documents folder has no check box: ticking all it holds ticks it.
+            for (const auto &C : Node->Children)
+                if (C->HasCheckBox)
+                    SetCheckState(C.get(), Qt::Checked);
+            emit RevealRequested(IndexOf(Node));
+            return false;
+        }
+        if (Node->Loading) {
+            Reveal.NodeId = Node->Id;
+            return true;
+        }
+        TScanNode *Next = nullptr;
+        for (const auto &C : Node->Children)
+            if (C->Name == Reveal.Names.front())
+                Next = C.get();
+        Reveal.Names.removeFirst();
+        Node = Next;
+    }
+    return false;
 }
 
 bool TScanAreaModel::SetCheckState(TScanNode *Node, Qt::CheckState State)
@@ -185,7 +624,12 @@ void TScanAreaModel::SetSubtree(TScanNode *Node, Qt::CheckState State)
 
 void TScanAreaModel::UpdateAncestors(TScanNode *Node)
 {
-    for (TScanNode *P = Node->Parent; P && P != &FRoot; P = P->Parent) {
+    UpdateFrom(Node->Parent);
+}
+
+void TScanAreaModel::UpdateFrom(TScanNode *Node)
+{
+    for (TScanNode *P = Node; P && P != &FRoot; P = P->Parent) {
         if (!P->HasCheckBox)
             continue; // seen through: a node without a check box passes its children's state on
         const std::optional<Qt::CheckState> State = ChildrenCheckState(*P);
@@ -263,7 +707,7 @@ bool TScanAreaModel::hasChildren(const QModelIndex &Parent) const
 bool TScanAreaModel::canFetchMore(const QModelIndex &Parent) const
 {
     const TScanNode *P = Parent.isValid() ? NodeOf(Parent) : &FRoot;
-    return Parent.column() <= 0 && !P->Listed && P->Resolved && P->CanDescend();
+    return Parent.column() <= 0 && !P->Listed && !P->Loading && P->Resolved && P->CanDescend();
 }
 
 void TScanAreaModel::fetchMore(const QModelIndex &Parent)
@@ -338,6 +782,8 @@ QVariant TScanAreaModel::data(const QModelIndex &Index, int Role) const
     TScanNode *Node = NodeOf(Index);
     if (!Node)
         return QVariant();
+    if (Node->IsPlaceholder) // "Loading...", and nothing else
+        return Role == Qt::DisplayRole && Index.column() == scName ? QVariant(Node->Name) : QVariant();
     switch (Role) {
     case Qt::DisplayRole:
         return DisplayText(*Node, Index.column());

@@ -1,15 +1,22 @@
 #pragma once
 
-// The scan-area tree as an item model: one top node, the Desktop, showing the documents
-// folder, Computer (its drives) and the Network (servers, then their shares). Children are
-// created when a node is first expanded. Check boxes are tri-state: checking a node sets its
-// existing descendants, new children take their parent's state, and a node whose children
-// differ shows mixed.
+// The scan-area tree as an item model: one top node, the Desktop, showing the home and
+// documents folders, Computer (its drives) and the Network (servers, then their shares).
+// Children are created when a node is first expanded; a folder is read on a thread of its
+// own while a "Loading..." row stands in for its children. The tree stays current: drives and
+// shares follow the mount table, watched folders are read again when they change, and what
+// was kept keeps its check mark. Check boxes are tri-state: checking a node sets its existing
+// descendants, new children take their parent's state, and a node whose children differ
+// shows mixed.
 
 #include "clScanAreaNode.h"
 #include "clScanAreaPlaces.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+
+class QFileSystemWatcher;
+class TMountWatcher;
 
 Q_DECLARE_METATYPE(TScanNode *)
 
@@ -45,8 +52,24 @@ public:
     // The top nodes in display order (the Desktop).
     const std::vector<std::unique_ptr<TScanNode>> &TopNodes() const { return FRoot.Children; }
 
-    // Creates Node's children if that has not happened yet; unreadable folders get none.
+    // Creates Node's children if that has not happened yet; unreadable folders get none. A
+    // folder read in the background shows a "Loading..." child until its listing arrives.
     void ListChildren(TScanNode *Node);
+    // Reads a listed node's children again, keeping those still there with their marks.
+    void Relist(TScanNode *Node);
+    // Drives and shares again from the mount table; nothing changes when it cannot be read.
+    void RereadMounts();
+    // Reads everything listed again: the mounts and every listed folder.
+    void Refresh();
+    // Watches a listed folder for entries coming and going while it is expanded. Folders on
+    // network shares are not watched: looking a path up there can hang.
+    void SetWatched(TScanNode *Node, bool Watched);
+    // Lists the folders down to Path, ticks it and asks the views to show it (RevealRequested).
+    // Under the home folder it is reached through Home, else through the share or drive
+    // holding it. False when no place holds it or it does not exist.
+    bool RevealAndCheck(const QString &Path);
+    // Tells when the mount table changes; null when none is watched.
+    TMountWatcher *MountWatcher() const { return FMountWatcher; }
 
     // Sets Node (it must have a check box) and its existing descendants to Checked or
     // Unchecked, then updates the nodes above it. False for other states and other nodes.
@@ -78,13 +101,42 @@ public:
 signals:
     // The start view: the Desktop and Computer expanded, everything else collapsed.
     void StartViewRequested();
+    // A node to expand the tree to and make current.
+    void RevealRequested(const QModelIndex &Index);
+    // A listing of Node has been applied.
+    void NodeListed(TScanNode *Node);
 
 private:
-    std::vector<std::unique_ptr<TScanNode>> CreateChildren(TScanNode *Node) const;
+    struct TReveal
+    {
+        quint64 NodeId;    // reached so far
+        QStringList Names; // still to go down through
+    };
+
+    std::vector<std::unique_ptr<TScanNode>> PlaceChildren(TScanNode *Node) const;
+    std::vector<std::unique_ptr<TScanNode>> DriveNodes(TScanNode *Computer, const QStringList &Drives) const;
+    std::vector<std::unique_ptr<TScanNode>> ServerNodes(TScanNode *Network, const QList<TNetworkShare> &Shares) const;
+    std::vector<std::unique_ptr<TScanNode>> ListingNodes(TScanNode *Node, const TFolderListing &Listing) const;
     std::unique_ptr<TScanNode> NewNode(TScanNode *Parent, TScanNodeKind Kind, const QString &Name,
                                        const QString &Path) const;
+    TScanNode *PlaceNode(TScanNodeKind Kind) const;
+    TScanNode *NodeById(quint64 Id);
+    void StartListing(TScanNode *Node);
+    void ListingArrived(quint64 Id, const TFolderListing &Listing);
+    void ApplyListing(TScanNode *Node, const TFolderListing &Listing);
+    void MergeChildren(TScanNode *Node, std::vector<std::unique_ptr<TScanNode>> Fresh);
+    void UpdateKept(TScanNode *Old, TScanNode &Fresh);
+    void InsertChild(TScanNode *Node, size_t Position, std::unique_ptr<TScanNode> Child);
+    void InsertChildren(TScanNode *Node, size_t Position, std::vector<std::unique_ptr<TScanNode>> New);
+    void RemoveChild(TScanNode *Node, size_t Position);
+    void RemoveChildren(TScanNode *Node, size_t Position, size_t Count);
+    void Forget(TScanNode *Node);
+    void FolderChanged(const QString &Path);
+    void ContinueReveals();
+    bool StepReveal(TReveal &Reveal);
     void SetSubtree(TScanNode *Node, Qt::CheckState State);
     void UpdateAncestors(TScanNode *Node);
+    void UpdateFrom(TScanNode *Node);
     void EmitChanged(const TScanNode *Node);
     QVariant DisplayText(const TScanNode &Node, int Column) const;
     QVariant Icon(TScanNode &Node) const;
@@ -92,4 +144,12 @@ private:
     TScanAreaPlaces FPlaces;
     TScanNode FRoot; // invisible; its children are the top nodes
     bool FNetworkExpanded = false;
+    QHash<quint64, TScanNode *> FPending; // nodes whose listing is under way
+    QHash<quint64, TScanNode *> FWatched; // folders watched for changes
+    QHash<QString, int> FWatchCount;      // watched paths: how many nodes watch each
+    QFileSystemWatcher *FFolderWatcher = nullptr;
+    TMountWatcher *FMountWatcher = nullptr;
+    std::vector<TReveal> FReveals;
+    bool FRevealing = false;
+    std::unique_ptr<TBackgroundRelay> FRelay;
 };

@@ -39,6 +39,11 @@ struct TScanNode
     bool Hidden = false;
     bool StartsExpanded = false;
     bool Listed = false;     // its children have been created
+    quint64 Id = 0;          // names the node to answers that arrive later; never reused
+    bool IsPlaceholder = false; // the "Loading..." row shown while a folder is being read
+    bool Loading = false;    // its first listing is under way: its only child is the placeholder
+    bool Pending = false;    // a listing of it is under way
+    bool RelistAgain = false; // it changed again while being listed
 
     qint64 Size = -1;        // files only
     QDateTime Modified;

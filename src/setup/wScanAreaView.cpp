@@ -2,9 +2,13 @@
 
 #include "clScanAreaModel.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeView>
+#include <QUrl>
 
 TScanAreaView::TScanAreaView(QTreeView *Tree, TScanAreaModel *Model)
     : QObject(Tree), FTree(Tree), FModel(Model)
@@ -24,6 +28,12 @@ TScanAreaView::TScanAreaView(QTreeView *Tree, TScanAreaModel *Model)
     connect(FTree, &QTreeView::expanded, this, [this](const QModelIndex &Index) { ExpandedChanged(Index, true); });
     connect(FTree, &QTreeView::collapsed, this, [this](const QModelIndex &Index) { ExpandedChanged(Index, false); });
     connect(FModel, &TScanAreaModel::StartViewRequested, this, &TScanAreaView::InitScanTree);
+    connect(FModel, &TScanAreaModel::RevealRequested, this, &TScanAreaView::Reveal);
+
+    // Files and folders dragged from a file manager.
+    FTree->setAcceptDrops(true);
+    FTree->viewport()->setAcceptDrops(true);
+    FTree->viewport()->installEventFilter(this);
 }
 
 void TScanAreaView::InitScanTree()
@@ -50,9 +60,72 @@ void TScanAreaView::InitScanTree()
 
 void TScanAreaView::ExpandedChanged(const QModelIndex &Index, bool Expanded)
 {
-    const TScanNode *Node = TScanAreaModel::NodeOf(Index);
-    if (Node && Node->Kind == skNetwork)
+    TScanNode *Node = TScanAreaModel::NodeOf(Index);
+    if (!Node)
+        return;
+    if (Node->Kind == skNetwork)
         FModel->SetNetworkExpanded(Expanded);
+    if (Expanded)
+        FModel->ListChildren(Node);
+    FModel->SetWatched(Node, Expanded);
+    if (!Expanded) {
+        if (Node->Listed)
+            FCollapsed.insert(Node->Id);
+    } else if (FCollapsed.remove(Node->Id)) {
+        FModel->Relist(Node); // it was not watched while it was closed
+    }
+}
+
+void TScanAreaView::Reveal(const QModelIndex &Index)
+{
+    if (!Index.isValid())
+        return;
+    for (QModelIndex P = Index.parent(); P.isValid(); P = P.parent())
+        FTree->expand(P);
+    FTree->scrollTo(Index);
+    FTree->setCurrentIndex(Index);
+}
+
+QStringList TScanAreaView::DropUrls(const QMimeData &Data)
+{
+    QStringList Refused;
+    for (const QUrl &Url : Data.urls()) {
+        // Only files of this computer can be searched; a remote address would first have
+        // to be mounted.
+        if (!Url.isLocalFile() || !FModel->RevealAndCheck(Url.toLocalFile()))
+            Refused << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
+    }
+    return Refused;
+}
+
+bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched != FTree->viewport())
+        return QObject::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *Drag = static_cast<QDropEvent *>(Event);
+        if (!Drag->mimeData()->hasUrls())
+            return false;
+        Drag->setDropAction(Qt::CopyAction);
+        Drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *Drop = static_cast<QDropEvent *>(Event);
+        if (!Drop->mimeData()->hasUrls())
+            return false;
+        Drop->setDropAction(Qt::CopyAction);
+        Drop->accept();
+        const QStringList Refused = DropUrls(*Drop->mimeData());
+        if (!Refused.isEmpty())
+            emit DropRefused(Refused);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(Watched, Event);
+    }
 }
 
 void TScanAreaView::ShowColumnMenu(const QPoint &Pos)

@@ -1,12 +1,16 @@
 #pragma once
 
 // Sets up a tree view for the scan-area model: the Name and Size columns with the others
-// offered by the header's menu, the start view, and the Network's expanded state kept in
-// the model.
+// offered by the header's menu, the start view, the Network's expanded state kept in the
+// model, expanded folders watched for changes, and files and folders dropped from a file
+// manager ticked.
 
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 class QModelIndex;
+class QMimeData;
 class QPoint;
 class QTreeView;
 class TScanAreaModel;
@@ -22,10 +26,24 @@ public:
     // The start view: the Desktop and Computer expanded, everything else collapsed.
     void InitScanTree();
 
+    // Ticks the local files and folders that Data names (a URL list) and shows them; the
+    // addresses that are not local files, and local ones that do not exist, are refused.
+    // Returns the refused ones.
+    QStringList DropUrls(const QMimeData &Data);
+
+signals:
+    // Dropped addresses that could not be ticked.
+    void DropRefused(const QStringList &Addresses);
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void ShowColumnMenu(const QPoint &Pos);
     void ExpandedChanged(const QModelIndex &Index, bool Expanded);
+    void Reveal(const QModelIndex &Index);
 
     QTreeView *FTree;
     TScanAreaModel *FModel;
+    QSet<quint64> FCollapsed; // listed folders collapsed since: read again when opened
 };

@@ -136,19 +136,24 @@ class TestSearch : public QObject
         const QModelIndex Docs = Model->index(1, 0, Desktop);
         QCOMPARE(Docs.data().toString(), QStringLiteral("Documents"));
         Tree->expand(Docs);
+        // The folder is read in the background.
         QModelIndex Folder;
-        for (int Row = 0; Row < Model->rowCount(Docs); ++Row)
-            if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
-                Folder = Model->index(Row, 0, Docs);
-        QVERIFY(Folder.isValid());
+        QTRY_VERIFY([&] {
+            for (int Row = 0; Row < Model->rowCount(Docs); ++Row)
+                if (Model->index(Row, 0, Docs).data().toString() == QLatin1String("fixture"))
+                    Folder = Model->index(Row, 0, Docs);
+            return Folder.isValid();
+        }());
         QList<QModelIndex> Ticked{Folder};
         if (!Below.isEmpty()) {
             Tree->expand(Folder);
-            Ticked.clear();
-            for (int Row = 0; Row < Model->rowCount(Folder); ++Row)
-                if (Below.contains(Model->index(Row, 0, Folder).data().toString()))
-                    Ticked << Model->index(Row, 0, Folder);
-            QCOMPARE(Ticked.size(), Below.size());
+            QTRY_VERIFY([&] {
+                Ticked.clear();
+                for (int Row = 0; Row < Model->rowCount(Folder); ++Row)
+                    if (Below.contains(Model->index(Row, 0, Folder).data().toString()))
+                        Ticked << Model->index(Row, 0, Folder);
+                return Ticked.size() == Below.size();
+            }());
         }
         for (const QModelIndex &Item : Ticked) {
             Tree->setCurrentIndex(Item);

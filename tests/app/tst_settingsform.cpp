@@ -439,7 +439,7 @@ private slots:
         Row("OPT_CheckBox_Confirm_Deletion",
             "Display a confirmation dialog before proceeding with file deletion",
             "Anytime you delete files you will be asked to confirm the action (safety)", true);
-        Row("OPT_CheckBox_DisableScreensaver", "Disable Windows Screensaver during search.", "", false);
+        Row("OPT_CheckBox_DisableScreensaver", "Disable screensaver during search.", "", false);
         Row("OPT_CheckBox_MinimizeOnSearch", "Minimize on search.", "", false);
         Row("OPT_CheckBox_BringToFront", "Bring to front when search is done.", "", false);
     }

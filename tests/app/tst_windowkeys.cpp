@@ -9,8 +9,14 @@
 #include "wResultsView.h"
 #include "wSearchPage.h"
 
+#include "clScanAreaModel.h"
+#include "wScanAreaView.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -93,6 +99,21 @@ class TestWindowKeys : public QObject
         QApplication::sendEvent(Target, &Event);
     }
 
+    static TScanNode *FindNode(const TScanNode &Node, const QString &Path)
+    {
+        for (const auto &Child : Node.Children) {
+            if (Child->Path == Path)
+                return Child.get();
+            if (TScanNode *Hit = FindNode(*Child, Path))
+                return Hit;
+        }
+        return nullptr;
+    }
+    static TScanNode *FindNode(TPaxmereForm &Form, const QString &Path)
+    {
+        return FindNode(*Form.ScanArea()->TopNodes().front(), Path);
+    }
+
 public:
     explicit TestWindowKeys(const QString &ConfigHome) : FConfig(ConfigHome) {}
 
@@ -157,14 +178,18 @@ private slots:
     {
         QTest::addColumn<bool>("fromAbout");
         QTest::addColumn<bool>("selecting");
-        QTest::newRow("help from the menu") << false << false;
-        QTest::newRow("help from About") << true << false;
-        QTest::newRow("while a selection runs") << false << true;
+        QTest::addColumn<int>("quitKey");
+        QTest::newRow("help from the menu") << false << false << int(Qt::Key_Escape);
+        QTest::newRow("help from About") << true << false << int(Qt::Key_Escape);
+        QTest::newRow("while a selection runs") << false << true << int(Qt::Key_Escape);
+        QTest::newRow("Ctrl+Q") << false << false << int(Qt::Key_Q);
+        QTest::newRow("Ctrl+Q, help from About") << true << false << int(Qt::Key_Q);
     }
     void exitWithHelpOpen()
     {
         QFETCH(bool, fromAbout);
         QFETCH(bool, selecting);
+        QFETCH(int, quitKey); // with Ctrl
         QTemporaryDir Dir;
         {
             TProgramWindows W;
@@ -187,7 +212,7 @@ private slots:
                 FillResults(W.Form.Results());
                 W.Form.StartAutoSelect(nullptr);
             }
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(quitKey), Qt::ControlModifier);
             QVERIFY(!W.Form.isVisible());
             QVERIFY(HelpWindows().isEmpty());
             // No window is left open, so the event loop ends.
@@ -201,6 +226,52 @@ private slots:
     }
 
     // Help opened from the modal About window takes clicks and keys while About is open.
+    // Paths from the command line start ticked and shown; a missing one is named in the
+    // "Invalid scan area" notice. F5 over the tree reads it again and keeps the ticks; a
+    // dropped address that is not a local file is refused with a notice.
+    void startPathsUpdateAndDrop()
+    {
+        QTemporaryDir Dir;
+        for (const char *Sub : {"a b/inner", "c"})
+            QVERIFY(QDir(Dir.path()).mkpath(QLatin1String(Sub)));
+        const QString Ticked = Dir.filePath(QStringLiteral("a b"));
+        const QString Missing = Dir.filePath(QStringLiteral("gone"));
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        W.Form.SelectStartPaths({Ticked, Missing});
+        ShowAndActivate(W);
+        QTRY_VERIFY(FindNode(W.Form, Ticked));
+        TScanNode *Node = FindNode(W.Form, Ticked);
+        QCOMPARE(Node->Check, Qt::Checked);
+        QTreeView *Tree = W.Form.SearchPage()->ScanTree();
+        QTRY_COMPARE(TScanAreaModel::NodeOf(Tree->currentIndex()), Node);
+        QVERIFY(Tree->isExpanded(Tree->currentIndex().parent()));
+        QTRY_COMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Dialogs.Notices.at(0).Title, QStringLiteral("Invalid scan area"));
+        QCOMPARE(Dialogs.Notices.at(0).ExpandedText, Missing);
+
+        // F5 with the tree focused: a new folder shows up, the tick stays.
+        QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("new")));
+        Tree->setFocus();
+        QTest::keyClick(Tree, Qt::Key_F5);
+        QTRY_VERIFY(FindNode(W.Form, Dir.filePath(QStringLiteral("new"))));
+        QCOMPARE(FindNode(W.Form, Ticked), Node);
+        QCOMPARE(Node->Check, Qt::Checked);
+        QCOMPARE(FindNode(W.Form, Dir.filePath(QStringLiteral("new")))->Check, Qt::Unchecked);
+
+        QMimeData Data;
+        Data.setUrls({QUrl(QStringLiteral("smb://nas/photos"))});
+        const QPoint At = Tree->viewport()->rect().center();
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree->viewport(), &Enter);
+        QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree->viewport(), &Drop);
+        QCOMPARE(Dialogs.Notices.size(), 2);
+        QCOMPARE(Dialogs.Notices.at(1).Title, QStringLiteral("Invalid scan area"));
+        QCOMPARE(Dialogs.Notices.at(1).ExpandedText, QStringLiteral("smb://nas/photos"));
+    }
+
     void helpFromAboutIsUsable()
     {
         QTemporaryDir Dir;

@@ -1,8 +1,18 @@
 #include "plMounts.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+// Set by main(): the test runs in a mount namespace of its own, where it may mount.
+bool OwnMountNamespace = false;
+} // namespace
 
 namespace {
 
@@ -197,6 +207,37 @@ private slots:
                       }));
     }
 
+    // The kernel's table signals a mount and an unmount; a table that cannot be opened is
+    // neither read nor watched.
+    void watcherSeesMountsComeAndGo()
+    {
+        TMountWatcher Missing(QStringLiteral("/nonexistent/mountinfo"));
+        QVERIFY(!Missing.Watching());
+        QVERIFY(!ReadMountTable(QStringLiteral("/nonexistent/mountinfo")));
+        if (!OwnMountNamespace)
+            QSKIP("no mount namespace of the test's own");
+        QTemporaryDir Dir;
+        const QString Point = Dir.path();
+        auto Mounted = [&Point] {
+            const auto Table = ReadMountTable();
+            return Table && std::any_of(Table->cbegin(), Table->cend(),
+                                        [&Point](const TMountEntry &E) { return E.MountPoint == Point; });
+        };
+        TMountWatcher Watcher(MountTablePath());
+        QVERIFY(Watcher.Watching());
+        QSignalSpy Changed(&Watcher, &TMountWatcher::Changed);
+        QTest::qWait(150);
+        QCOMPARE(Changed.size(), 0);
+        const QByteArray Target = QFile::encodeName(Point);
+        if (::mount("none", Target.constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("tmpfs cannot be mounted here");
+        QTRY_COMPARE(Changed.size(), 1);
+        QVERIFY(Mounted());
+        QCOMPARE(::umount(Target.constData()), 0);
+        QTRY_COMPARE(Changed.size(), 2);
+        QVERIFY(!Mounted());
+    }
+
     void runtimeDirFromEnvironment()
     {
         const QByteArray Saved = qgetenv("XDG_RUNTIME_DIR");
@@ -209,5 +250,15 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MountsTest)
+int main(int argc, char *argv[])
+{
+    // A private mount namespace (with a user namespace where not root), taken before any
+    // thread starts, so that the test's mounts are seen by nobody else.
+    const int Flags = ::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+    OwnMountNamespace = ::unshare(Flags) == 0
+                        && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QCoreApplication App(argc, argv);
+    MountsTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
 #include "tst_mounts.moc"

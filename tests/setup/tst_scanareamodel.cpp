@@ -3,10 +3,18 @@
 #include "clScanAreaModel.h"
 #include "wScanAreaView.h"
 
+#include "plMounts.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSemaphore>
+#include <QTimer>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +34,21 @@ void ForEachNode(const TScanNode &Node, const TNodeVisitor &Visit)
     Visit(Node);
     for (const auto &Child : Node.Children)
         ForEachNode(*Child, Visit);
+}
+
+QStringList ShownNames(const TScanNode *Node)
+{
+    QStringList Names;
+    for (const TScanNode *Child : Node->Shown)
+        Names << Child->Name;
+    return Names;
+}
+
+// One line of a mountinfo table.
+QByteArray MountLine(int Id, const QString &MountPoint, const QByteArray &Type, const QByteArray &Source)
+{
+    return QByteArray::number(Id) + " 1 0:1 / " + QFile::encodeName(MountPoint) + " rw - " + Type + ' ' + Source
+           + " rw\n";
 }
 
 QStringList Checked(const TScanAreaModel &Model)
@@ -78,6 +101,8 @@ private slots:
                     {QStringLiteral("gamma"), QStringLiteral("pub"), Base + QStringLiteral("/net/pub")},
                     {QStringLiteral("NAS"), QStringLiteral("music"), Base + QStringLiteral("/net/music")}};
         };
+        // These cases read folders at once; reading in the background has cases of its own.
+        Places.Background = false;
         FModel = std::make_unique<TScanAreaModel>(Places);
         FDialogs = std::make_unique<TScriptedDialogs>();
     }
@@ -380,6 +405,7 @@ private slots:
         TScanAreaPlaces Places;
         Places.HomePath = P(QStringLiteral("root/home/docs/"));
         Places.DocumentsPath = P(QStringLiteral("root/home/docs"));
+        Places.Background = false;
         TScanAreaModel Model(Places);
         const QModelIndex Desktop = Model.index(0, 0);
         Model.fetchMore(Desktop);
@@ -488,6 +514,255 @@ private slots:
         QVERIFY(!Tree.isExpanded(Root));
         QVERIFY(!Tree.isExpanded(Network));
         QVERIFY(!FModel->NetworkExpanded());
+    }
+
+
+    // Drives and shares follow the mount table: a mount that appears is added, one that goes
+    // is taken away, the others keep their marks, and a table that cannot be read changes
+    // nothing.
+    void mountsComeAndGo()
+    {
+        const QString Table = P(QStringLiteral("mountinfo"));
+        const QByteArray Root = MountLine(20, QStringLiteral("/"), "ext4", "/dev/sda1");
+        const QByteArray Photos = MountLine(30, P(QStringLiteral("net/photos")), "nfs4", "nas:/photos");
+        const QByteArray Pub = MountLine(31, P(QStringLiteral("net/pub")), "nfs", "gamma:/pub");
+        const QByteArray Stick = MountLine(32, QStringLiteral("/media/ann/STICK"), "vfat", "/dev/sdz1");
+        Write(Table, Root + Photos);
+        TScanAreaPlaces Places = SystemScanAreaPlaces(P(QStringLiteral("root/home/docs")), Table, P(QStringLiteral("run")));
+        Places.Background = false;
+        TScanAreaModel Model(Places);
+        QVERIFY(Model.MountWatcher());
+        TScanNode *Desktop = Model.TopNodes().front().get();
+        Model.ListChildren(Desktop);
+        TScanNode *Computer = nullptr;
+        TScanNode *Network = nullptr;
+        for (const auto &C : Desktop->Children) {
+            if (C->Kind == skComputer)
+                Computer = C.get();
+            if (C->Kind == skNetwork)
+                Network = C.get();
+        }
+        Model.ListChildren(Computer);
+        Model.ListChildren(Network);
+        QCOMPARE(ShownNames(Computer), QStringList({QStringLiteral("File System")}));
+        QCOMPARE(ShownNames(Network), QStringList({QStringLiteral("nas")}));
+        TScanNode *PhotosNode = Network->Shown.front()->Shown.front();
+        QVERIFY(Model.SetCheckState(PhotosNode, Qt::Checked));
+
+        struct TStep
+        {
+            const char *What;
+            std::optional<QByteArray> Text; // none: the table cannot be read
+            QStringList Drives;
+            QStringList Servers;
+        };
+        const TStep Steps[] = {
+            {"mounted", Root + Pub + Photos + Stick, NameList({"File System", "STICK"}), NameList({"gamma", "nas"})},
+            {"unreadable", std::nullopt, NameList({"File System", "STICK"}), NameList({"gamma", "nas"})},
+            {"unmounted", Root + Photos, NameList({"File System"}), NameList({"nas"})},
+        };
+        for (const TStep &Step : Steps) {
+            if (Step.Text)
+                Write(Table, *Step.Text);
+            else
+                QVERIFY(QFile::remove(Table));
+            emit Model.MountWatcher()->Changed();
+            QCOMPARE(ShownNames(Computer), Step.Drives);
+            QCOMPARE(ShownNames(Network), Step.Servers);
+            // The share that stayed is the same node, still ticked.
+            const TScanNode *Nas = Network->Shown.back();
+            QCOMPARE(Nas->Shown.size(), size_t(1));
+            QCOMPARE(Nas->Shown.front(), PhotosNode);
+            QCOMPARE(PhotosNode->Check, Qt::Checked);
+        }
+    }
+
+    // A folder created or removed under an expanded folder shows up there; it takes the
+    // folder's mark.
+    void expandedFolderFollowsChanges()
+    {
+        QTreeView Tree;
+        auto *View = new TScanAreaView(&Tree, FModel.get());
+        Q_UNUSED(View);
+        TScanNode *Root = Node({"Computer", "root"});
+        TScanNode *B = Node({"Computer", "root", "b"});
+        QVERIFY(FModel->SetCheckState(B, Qt::Checked));
+        Tree.expand(FModel->IndexOf(Root));
+        Tree.expand(FModel->IndexOf(B));
+        QVERIFY(QDir().mkdir(P(QStringLiteral("root/b/new folder"))));
+        QVERIFY(QDir().mkdir(P(QStringLiteral("root/new"))));
+        QTRY_COMPARE(ShownNames(B), QStringList({QStringLiteral("new folder"), QStringLiteral("y.txt")}));
+        QCOMPARE(B->Shown.front()->Check, Qt::Checked);
+        QTRY_VERIFY(ShownNames(Root).contains(QStringLiteral("new")));
+        QCOMPARE(Root->Check, Qt::PartiallyChecked);
+        // Collapsed, it is no longer watched; opened again, it is read again.
+        Tree.collapse(FModel->IndexOf(B));
+        QVERIFY(QDir().rmdir(P(QStringLiteral("root/b/new folder"))));
+        QTest::qWait(200);
+        QCOMPARE(B->Shown.size(), size_t(2));
+        Tree.expand(FModel->IndexOf(B));
+        QCOMPARE(ShownNames(B), QStringList({QStringLiteral("y.txt")}));
+        QCOMPARE(B->Check, Qt::Checked);
+    }
+
+    // "Update" reads every listed folder again and keeps the marks of what is still there.
+    void refreshKeepsTicks()
+    {
+        TScanNode *A = Node({"Computer", "root", "a"});
+        Node({"Computer", "root", "a", "sub", "deep.txt"});
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "sub"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "x.txt"}), Qt::Checked));
+        AttachTester();
+        QVERIFY(QFile::remove(P(QStringLiteral("root/a/z.txt"))));
+        Write(P(QStringLiteral("root/a/sub/more.txt")), "more");
+        Write(P(QStringLiteral("root/a/w.txt")), "w");
+        FModel->Refresh();
+        QCOMPARE(ShownNames(A), QStringList({QStringLiteral("sub"), QStringLiteral("w.txt"), QStringLiteral("x.txt")}));
+        const TScanNode *Sub = Node({"Computer", "root", "a", "sub"});
+        QCOMPARE(ShownNames(Sub), QStringList({QStringLiteral("deep.txt"), QStringLiteral("more.txt")}));
+        QCOMPARE(Checked(*FModel), QStringList({P(QStringLiteral("root")), P(QStringLiteral("root/a")),
+                                                 P(QStringLiteral("root/a/sub")), P(QStringLiteral("root/a/sub/deep.txt")),
+                                                 P(QStringLiteral("root/a/sub/more.txt")), P(QStringLiteral("root/a/x.txt"))}));
+    }
+
+    // A folder that does not answer shows "Loading..." and leaves the event loop running;
+    // its listing replaces that row when it comes. A model gone meanwhile drops the answer.
+    void blockingListerKeepsWindowResponsive()
+    {
+        auto Gate = std::make_shared<QSemaphore>();
+        TScanAreaPlaces Places;
+        const QString Base = FDir->path();
+        Places.Drives = [Base]() -> std::optional<QStringList> { return QStringList{Base + QStringLiteral("/root")}; };
+        Places.Lister = [Gate](const QString &Path) {
+            Gate->acquire();
+            return ListFolder(Path);
+        };
+        auto Model = std::make_unique<TScanAreaModel>(Places);
+        TScanNode *Desktop = Model->TopNodes().front().get();
+        Model->ListChildren(Desktop);
+        TScanNode *Computer = nullptr;
+        for (const auto &C : Desktop->Children)
+            if (C->Kind == skComputer)
+                Computer = C.get();
+        Model->ListChildren(Computer);
+        TScanNode *Root = Computer->Shown.front();
+        QVERIFY(Model->SetCheckState(Root, Qt::Checked));
+        const QModelIndex RootIndex = Model->IndexOf(Root);
+        QVERIFY(Model->canFetchMore(RootIndex));
+        Model->fetchMore(RootIndex);
+        // Watches the replacement of "Loading..." by the listing.
+        QAbstractItemModelTester Tester(Model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_COMPARE(Model->rowCount(RootIndex), 1);
+        QCOMPARE(Model->index(0, 0, RootIndex).data().toString(), QStringLiteral("Loading..."));
+        QVERIFY(!Model->index(0, 0, RootIndex).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!Model->canFetchMore(RootIndex));
+
+        int Ticks = 0;
+        QTimer Timer;
+        connect(&Timer, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Timer.start(10);
+        QTRY_VERIFY(Ticks >= 5); // the loop runs while the lister blocks
+        QVERIFY(Root->Loading);
+        // Nothing ticked below it yet: the search takes the folder itself.
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*Model, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root"))}));
+
+        Gate->release();
+        QTRY_VERIFY(!Root->Loading);
+        QCOMPARE(ShownNames(Root), QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("home"),
+                                                QStringLiteral(".hidden"), QStringLiteral("c.txt")}));
+        QCOMPARE(Root->Shown.front()->Check, Qt::Checked);
+
+        // Gone before its answer: the answer goes nowhere.
+        TScanNode *A = Root->Shown.front();
+        Model->fetchMore(Model->IndexOf(A));
+        QVERIFY(A->Loading);
+        Model.reset();
+        Gate->release(64); // every reader still waiting ends
+        QTest::qWait(50);
+    }
+
+    // Checking the ticked items at "Start Search" keeps the event loop running; an item that
+    // does not answer is taken as it is after a while.
+    void collectWithHangingItem()
+    {
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "b"}), Qt::Checked));
+        auto Gate = std::make_shared<QSemaphore>();
+        const QString Hanging = P(QStringLiteral("root/b"));
+        int Ticks = 0;
+        QTimer Timer;
+        connect(&Timer, &QTimer::timeout, [&Ticks] { ++Ticks; });
+        Timer.start(10);
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs, [Gate, Hanging](const QString &Path) {
+            if (Path == Hanging)
+                Gate->acquire();
+            return QFileInfo::exists(Path);
+        }));
+        QVERIFY(Ticks >= 10);
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("root/a")), Hanging}));
+        Gate->release();
+    }
+
+    // Files and folders dropped from a file manager are ticked and shown; an address that is
+    // not a local file, or a path that does not exist, is refused.
+    void droppedUrls_data()
+    {
+        QTest::addColumn<QStringList>("Dropped"); // relative paths, or addresses with a scheme
+        QTest::addColumn<QStringList>("Ticked");  // relative paths
+        QTest::addColumn<int>("Refused");
+        QTest::newRow("folder") << NameList({"root/a/sub"}) << NameList({"root/a/sub"}) << 0;
+        QTest::newRow("file in Home") << NameList({"root/home/docs/d1/f.txt"})
+                                      << NameList({"root/home/docs/d1/f.txt"}) << 0;
+        QTest::newRow("documents folder") << NameList({"root/home/docs"})
+                                          << NameList({"root/home/docs/d1", "root/home/docs/note.txt"}) << 0;
+        QTest::newRow("remote and missing") << NameList({"sftp://host/data", "root/none", "root/b"})
+                                            << NameList({"root/b"}) << 2;
+    }
+    void droppedUrls()
+    {
+        QFETCH(QStringList, Dropped);
+        QFETCH(QStringList, Ticked);
+        QFETCH(int, Refused);
+        QTreeView Tree;
+        auto *View = new TScanAreaView(&Tree, FModel.get());
+        Tree.resize(420, 360);
+        Tree.show();
+        View->InitScanTree();
+        QSignalSpy RefusedSpy(View, &TScanAreaView::DropRefused);
+        QList<QUrl> Urls;
+        for (const QString &D : Dropped)
+            Urls << (D.contains(QLatin1String("://")) ? QUrl(D) : QUrl::fromLocalFile(P(D)));
+        QMimeData Data;
+        Data.setUrls(Urls);
+        const QPoint At = Tree.viewport()->rect().center();
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree.viewport(), &Enter);
+        QVERIFY(Enter.isAccepted());
+        QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Tree.viewport(), &Drop);
+        QVERIFY(Drop.isAccepted());
+
+        QStringList Wanted;
+        for (const QString &T : Ticked)
+            Wanted << P(T);
+        QStringList Got;
+        for (const QString &C : Checked(*FModel))
+            if (Wanted.contains(C))
+                Got << C;
+        QCOMPARE(Got, Wanted);
+        QCOMPARE(RefusedSpy.size(), Refused ? 1 : 0);
+        if (Refused)
+            QCOMPARE(RefusedSpy.at(0).at(0).toStringList().size(), Refused);
+        // The tree is open down to the last one ticked, which is the current row.
+        const TScanNode *Current = TScanAreaModel::NodeOf(Tree.currentIndex());
+        QVERIFY(Current);
+        for (const TScanNode *A = Current->Parent; A && A->Row >= 0 && A->Parent; A = A->Parent)
+            QVERIFY(Tree.isExpanded(FModel->IndexOf(A)));
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
     }
 
 private:

@@ -34,6 +34,7 @@ bool TPrivateBus::Start()
         return false;
     }
     const QString Address = QString::fromUtf8(FDaemon.readLine()).trimmed();
+    FAddress = Address;
     QDBusConnection Listener = QDBusConnection::connectToBus(Address, ListenerName);
     QDBusConnection Send = QDBusConnection::connectToBus(Address, SenderName);
     FConnected = true;

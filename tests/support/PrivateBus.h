@@ -22,6 +22,8 @@ public:
     bool DaemonMissing() const { return FDaemonMissing; }
     QString Error() const { return FError; }
     QDBusConnection Sender() const;
+    // Where the bus listens, for further connections of a test's own.
+    QString Address() const { return FAddress; }
 
     QList<QDBusMessage> Messages; // the dock signals seen, in order
 
@@ -31,6 +33,7 @@ public slots:
 private:
     QProcess FDaemon;
     QString FError;
+    QString FAddress;
     bool FConnected = false;
     bool FDaemonMissing = false;
 };
