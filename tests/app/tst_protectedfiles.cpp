@@ -1,5 +1,6 @@
 #include "FileResults.h"
 #include "ScriptedDialogs.h"
+#include "TempHome.h"
 #include "TestTree.h"
 #include "clCheckMarks.h"
 #include "clFileActions.h"
@@ -74,6 +75,11 @@ struct TFixture
 class TestProtectedFiles : public QObject
 {
     Q_OBJECT
+public:
+    explicit TestProtectedFiles(const QString &Home)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + QStringLiteral("/config")));
+    }
 
 private slots:
     // Every way a mark can be set leaves a protected file unchecked, while the same way
@@ -263,17 +269,7 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // Settings and trash in temporary folders, from before the application exists.
-    QTemporaryDir Home;
-    if (!Home.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.path() + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(Home.path() + QStringLiteral("/data")));
-    QApplication App(argc, argv);
-    TestProtectedFiles Test;
-    return QTest::qExec(&Test, argc, argv);
-}
+// Settings and trash in a temporary folder.
+PAXMERE_TEST_MAIN_WITH_HOME(QApplication, TestProtectedFiles)
 
 #include "tst_protectedfiles.moc"
