@@ -191,21 +191,18 @@ QWidget *TSearchPage::BuildSettingsPanel()
     DG->addWidget(FIgnoreCustomDirs, 1, 0);
     FManageCustomDirs = ManageButton("ButtonManageCustomDirs", Dirs);
     DG->addWidget(FManageCustomDirs, 1, 1);
-    DG->setColumnStretch(0, 1);
-    V->addWidget(Dirs);
-
-    auto *Protect = new QGroupBox(QStringLiteral("Protect folders"), Panel);
-    auto *PG = new QGridLayout(Protect);
-    FProtectDirsCheck = Named(new QCheckBox(QStringLiteral("Protect files in these folders"), Protect),
+    // The protected folders are searched, unlike the excluded ones; they sit here as the
+    // other folder list.
+    FProtectDirsCheck = Named(new QCheckBox(QStringLiteral("Protect files in these folders"), Dirs),
                               "OPT_CheckBox_ProtectDirs");
     FProtectDirsCheck->setToolTip(QStringLiteral("Files in these folders are found and shown, but never "
                                                  "checked, deleted, moved or backed up"));
     FProtectDirsCheck->setChecked(true);
-    PG->addWidget(FProtectDirsCheck, 0, 0);
-    FManageProtectDirs = ManageButton("ButtonManageProtectDirs", Protect);
-    PG->addWidget(FManageProtectDirs, 0, 1);
-    PG->setColumnStretch(0, 1);
-    V->addWidget(Protect);
+    DG->addWidget(FProtectDirsCheck, 2, 0);
+    FManageProtectDirs = ManageButton("ButtonManageProtectDirs", Dirs);
+    DG->addWidget(FManageProtectDirs, 2, 1);
+    DG->setColumnStretch(0, 1);
+    V->addWidget(Dirs);
     V->addStretch();
     connect(FProtectDirsCheck, &QCheckBox::toggled, this, &TSearchPage::ApplyProtection);
     connect(FManageProtectDirs, &QPushButton::clicked, this, &TSearchPage::ManageProtectDirs);
