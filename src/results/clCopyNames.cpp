@@ -50,13 +50,30 @@ bool Strip(QString &Text, const QRegularExpression &Re)
     return true;
 }
 
+// True when Stem, without trailing digits and blanks, ends in a copy word: only then can
+// TrailingWord match, and most names are spared the expression.
+bool EndsInCopyWord(const QString &Stem)
+{
+    static const QStringList Words = QStringLiteral(COPY_WORDS).split(u'|');
+    qsizetype End = Stem.size();
+    while (End > 0 && (Stem[End - 1].isDigit() || Stem[End - 1].isSpace()))
+        --End;
+    const QStringView Rest = QStringView(Stem).left(End);
+    for (const QString &Word : Words)
+        if (Rest.endsWith(Word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 // Markers at the end of a stem (and the prefix at its start), as long as any is found.
 void StripStem(QString &Stem, TCopyName &Result)
 {
     for (;;) {
-        if (Strip(Stem, BracketNumber()))
+        const bool Bracket = Stem.endsWith(u')');
+        if (Bracket && Strip(Stem, BracketNumber()))
             ++Result.Numbers;
-        else if (Strip(Stem, TrailingWord()) || Strip(Stem, BracketWord()) || Strip(Stem, CopyOfPrefix()))
+        else if ((EndsInCopyWord(Stem) && Strip(Stem, TrailingWord())) || (Bracket && Strip(Stem, BracketWord()))
+                 || (Stem.startsWith(QLatin1String("copy "), Qt::CaseInsensitive) && Strip(Stem, CopyOfPrefix())))
             ++Result.Words;
         else
             return;
