@@ -119,6 +119,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
                                 Refused);
     });
     FSearchPage->SetServices(Store, FDialogRelay);
+    FSearchPage->ProtectResults(FResults);
     FScanProgress = new TScanProgressForm(this);
     BuildSearchControl();
     connect(FSearchPage->StartSearchButton(), &QPushButton::clicked, this, &TPaxmereForm::StartSearch);
@@ -367,7 +368,10 @@ void TPaxmereForm::BuildResultsMenu()
     On("PDeleteSelected", [this] { FFileActions->DeleteCheckedFiles(); });
     On("PCopyFiles", [this] { FFileActions->CopyFilesToFolder(); });
     On("PMoveFiles", [this] { FFileActions->MoveFilesToFolder(); });
-    On("PDelete", [this] { FFileActions->DeleteFocusedFile(FocusedNode()); });
+    On("PDelete", [this] {
+        if (TResultNode *Node = FocusedNode(); Node && !Node->Protected) // a protected file never goes
+            FFileActions->DeleteFocusedFile(Node);
+    });
     On("DeleteCheckedinSelectedGroup1", [this] { FFileActions->DeleteCheckedInGroup(FocusedNode()); });
     // The file commands act on the focused file entry and do nothing on a group.
     auto OnFile = [this, On](const char *Name, TShellOutcome (*Command)(const TFileData &, const TShellHooks &)) {

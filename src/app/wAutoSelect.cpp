@@ -15,6 +15,8 @@ struct TRuleItem
     const char *Name;
 };
 constexpr TRuleItem RuleItems[] = {
+    {KeepOriginalNames, "KeepOriginalNames"},
+    {KeepCopyNames, "KeepCopyNames"},
     {KeepNewest, "KeepNewest"},
     {KeepOldest, "KeepOldest"},
     {KeepShortestPath, "KeepwithshortestPath"},
@@ -29,7 +31,7 @@ TSelectMember Snapshot(TResultNode *File)
 {
     const TFileData *R = File->Data.get();
     return TSelectMember{File, uint8_t(File->Checked ? SelectChecked : SelectUnchecked), R ? R->Age : 0,
-                         R ? R->Dir : QString(), R ? R->Name : QString()};
+                         R ? R->Dir : QString(), R ? R->Name : QString(), File->Protected};
 }
 
 } // namespace

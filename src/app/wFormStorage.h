@@ -48,6 +48,7 @@ inline constexpr TStoredProperty MainStoredProperties[] = {
     {"OPT_CheckBox_IgnoreLarger", "Checked"},
     {"OPT_CheckBox_IgnoreSmaller", "Checked"},
     {"OPT_CheckBox_IgnoreSysDirs", "Checked"},
+    {"OPT_CheckBox_ProtectDirs", "Checked"},
     {"OPT_CheckBox_Results_Preview", "Checked"},
     {"OPT_ComboBox_IgnoreLarger", "ItemIndex"},
     {"OPT_ComboBox_OgnoreSmaller", "ItemIndex"}, // spelled "Ognore" in the file format
@@ -59,6 +60,8 @@ inline constexpr TStoredProperty MainStoredProperties[] = {
     {"OPT_MenuItem_SmartSelectionOptions_KeepwithlongestPath", "Checked"},
     {"OPT_MenuItem_SmartSelectionOptions_KeepwithshortestFilename", "Checked"},
     {"OPT_MenuItem_SmartSelectionOptions_KeepwithshortestPath", "Checked"},
+    {"OPT_MenuItem_SmartSelectionOptions_KeepOriginalNames", "Checked"},
+    {"OPT_MenuItem_SmartSelectionOptions_KeepCopyNames", "Checked"},
     {"OPT_RadioButton_UseFilter", "Checked"},
     {"OPT_SpinEdit_IgnoreLarger", "Value"},
     {"OPT_SpinEdit_IgnoreSmaller", "Value"},

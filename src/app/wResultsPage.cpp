@@ -97,6 +97,8 @@ QMenu *TResultsPage::BuildRuleMenu()
         bool Checked;
         bool SeparatorBefore;
     } Rules[] = {
+        {"Keep original names", "KeepOriginalNames", true, true},
+        {"Keep copy names", "KeepCopyNames", false, false},
         {"Keep newest file(s)", "KeepNewest", true, true},
         {"Keep oldest file(s)", "KeepOldest", false, false},
         {"Keep file(s) with shortest path", "KeepwithshortestPath", true, true},

@@ -33,7 +33,24 @@ public:
 
 } // namespace
 
-// Text colour by level and the file type's icon in column 0 of file rows.
+// The file type's icon with the lock mark of a protected file in its lower right corner;
+// the lock alone when there is no icon.
+static QIcon WithLock(const QIcon &Icon)
+{
+    const QIcon Lock = TResultsItemModel::LockIcon();
+    if (Icon.isNull())
+        return Lock;
+    QPixmap Pixmap = Icon.pixmap(16, 16);
+    if (Pixmap.isNull())
+        return Lock;
+    QPainter Painter(&Pixmap);
+    Painter.drawPixmap(QRect(6, 6, 10, 10), Lock.pixmap(32, 32));
+    Painter.end();
+    return QIcon(Pixmap);
+}
+
+// Text colour by level and the file type's icon in column 0 of file rows, with a lock on
+// protected files.
 class TResultsDelegate : public QStyledItemDelegate
 {
 public:
@@ -58,7 +75,9 @@ protected:
         if (!node || node->NodeKind != nkFile || !node->Data || node->Data->Dir.isEmpty()
             || node->Data->Name.isEmpty())
             return;
-        const QIcon icon = ShellIcon(ShellIconIndex(node->Data->Dir + node->Data->Name, 0));
+        QIcon icon = ShellIcon(ShellIconIndex(node->Data->Dir + node->Data->Name, 0));
+        if (node->Protected)
+            icon = WithLock(icon);
         if (icon.isNull())
             return;
         Option->icon = icon;

@@ -2,9 +2,12 @@
 
 #include "clFilterIcons.h"
 #include "clFilterMasks.h"
+#include "clProtectDirs.h"
+#include "clResultsModel.h"
 #include "clSizeLimits.h"
 #include "fExcludeDirs.h"
 #include "fManageFilters.h"
+#include "fProtectDirs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -188,9 +191,21 @@ QWidget *TSearchPage::BuildSettingsPanel()
     DG->addWidget(FIgnoreCustomDirs, 1, 0);
     FManageCustomDirs = ManageButton("ButtonManageCustomDirs", Dirs);
     DG->addWidget(FManageCustomDirs, 1, 1);
+    // The protected folders are searched, unlike the excluded ones; they sit here as the
+    // other folder list.
+    FProtectDirsCheck = Named(new QCheckBox(QStringLiteral("Protect files in these folders"), Dirs),
+                              "OPT_CheckBox_ProtectDirs");
+    FProtectDirsCheck->setToolTip(QStringLiteral("Files in these folders are found and shown, but never "
+                                                 "checked, deleted, moved or backed up"));
+    FProtectDirsCheck->setChecked(true);
+    DG->addWidget(FProtectDirsCheck, 2, 0);
+    FManageProtectDirs = ManageButton("ButtonManageProtectDirs", Dirs);
+    DG->addWidget(FManageProtectDirs, 2, 1);
     DG->setColumnStretch(0, 1);
     V->addWidget(Dirs);
     V->addStretch();
+    connect(FProtectDirsCheck, &QCheckBox::toggled, this, &TSearchPage::ApplyProtection);
+    connect(FManageProtectDirs, &QPushButton::clicked, this, &TSearchPage::ManageProtectDirs);
     for (QCheckBox *Box : {FIgnoreSysDirs, FIgnoreCustomDirs})
         connect(Box, &QCheckBox::toggled, this, [this] {
             if (FExcludeDirs)
@@ -222,6 +237,10 @@ void TSearchPage::SetServices(SettingsStore &Store, TDialogs &Dialogs, TSystemDi
     FExcludeDirs->LoadCategories();
     FFilterForm = new TFilterSettingsForm(*FFilterMasks, Dialogs, this);
     FExcludeForm = new TExcludeDirsForm(*FExcludeDirs, Dialogs, this);
+    FProtectDirs = std::make_unique<TProtectDirs>(Store);
+    FProtectDirs->Load();
+    FProtectForm = NewProtectDirsForm(*FProtectDirs, Dialogs, this);
+    FManageProtectDirs->setEnabled(true);
     FManageFilters->setEnabled(!FFilterPanelSet || FUseFilter->isChecked());
     FManageSysDirs->setEnabled(true);
     FManageCustomDirs->setEnabled(true);
@@ -285,4 +304,34 @@ void TSearchPage::ManageExcludeDirs(int Category)
     FExcludeForm->SetCategory(Category);
     FExcludeForm->exec();
     BuildActiveExclusions();
+}
+
+QStringList TSearchPage::ProtectedFolders() const
+{
+    return FProtectDirs && FProtectDirsCheck->isChecked() ? FProtectDirs->ActiveFolders() : QStringList();
+}
+
+void TSearchPage::ProtectResults(TResultsModel &Results)
+{
+    FProtectedResults = &Results;
+    ApplyProtection();
+}
+
+void TSearchPage::ApplyProtection()
+{
+    if (FProtectedResults)
+        FProtectedResults->SetProtectedFolders(ProtectedFolders());
+}
+
+void TSearchPage::ManageProtectDirs()
+{
+    if (!FProtectForm)
+        return;
+    FProtectForm->SetCategory(0);
+    // "Apply" takes effect on the results shown at once, as "OK" does.
+    const QMetaObject::Connection Applied =
+        connect(FProtectForm->ApplyButton(), &QPushButton::clicked, this, &TSearchPage::ApplyProtection);
+    FProtectForm->exec();
+    disconnect(Applied);
+    ApplyProtection();
 }

@@ -19,6 +19,8 @@ class TDialogs;
 class TExcludeDirsForm;
 class TFilterMasks;
 class TFilterSettingsForm;
+class TProtectDirs;
+class TResultsModel;
 
 // The Search page: the scan area on the left, the search settings on the right, and the
 // "Start Search" button. Controls carry the names under which their state is stored.
@@ -42,6 +44,11 @@ public:
     void SetServices(SettingsStore &Store, TDialogs &Dialogs,
                      TSystemDirSources Sources = TSystemDirSources::Current());
 
+    // Keeps the protected folders of Results current from now on: the checked entries of the
+    // protected list while "Protect files in these folders" is checked, else none.
+    void ProtectResults(TResultsModel &Results);
+    QStringList ProtectedFolders() const;
+
     // For the search request, read at the start of every search (after SetServices).
     QStringList BuildMaskList();
     QStringList BuildActiveExclusions();
@@ -55,6 +62,8 @@ public:
     TExcludeDirs *ExcludeDirs() const { return FExcludeDirs.get(); }
     TFilterSettingsForm *FilterSettingsForm() const { return FFilterForm; }
     TExcludeDirsForm *ExcludeDirsForm() const { return FExcludeForm; }
+    TProtectDirs *ProtectDirs() const { return FProtectDirs.get(); }
+    TExcludeDirsForm *ProtectDirsForm() const { return FProtectForm; }
 
 private:
     QWidget *BuildSettingsPanel();
@@ -63,6 +72,8 @@ private:
     void SetFilterPanelEnabled(bool Enabled);
     void ManageFilters();
     void ManageExcludeDirs(int Category);
+    void ManageProtectDirs();
+    void ApplyProtection();
     qint64 SizeLimit(int Row) const;
 
     QTreeView *FScanTree = nullptr;
@@ -79,9 +90,14 @@ private:
     QCheckBox *FIgnoreCustomDirs = nullptr;
     QPushButton *FManageSysDirs = nullptr;
     QPushButton *FManageCustomDirs = nullptr;
+    QCheckBox *FProtectDirsCheck = nullptr;
+    QPushButton *FManageProtectDirs = nullptr;
 
     std::unique_ptr<TFilterMasks> FFilterMasks;
     std::unique_ptr<TExcludeDirs> FExcludeDirs;
     TFilterSettingsForm *FFilterForm = nullptr;
     TExcludeDirsForm *FExcludeForm = nullptr;
+    std::unique_ptr<TProtectDirs> FProtectDirs;
+    TExcludeDirsForm *FProtectForm = nullptr;
+    TResultsModel *FProtectedResults = nullptr;
 };

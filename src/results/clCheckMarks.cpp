@@ -2,6 +2,8 @@
 
 bool CheckGuard(TResultsModel &Model, TResultNode *File, bool Requested, bool ProtectLast)
 {
+    if (Requested && File->Protected)
+        return false;
     if (!Requested || !ProtectLast)
         return Requested;
     TResultNode *parent = File->Parent;

@@ -5,7 +5,8 @@
 
 #include "clResultsModel.h"
 
-// The state a user's request to set File's mark to Requested may take. With ProtectLast
+// The state a user's request to set File's mark to Requested may take. A protected file
+// stays unchecked. With ProtectLast
 // (the app's protect-last setting) at least one file per group stays unchecked: the only file
 // of a group cannot be checked, and checking the last unchecked file clears the mark of the
 // file after it (the first one after the last file) in Model.

@@ -5,6 +5,11 @@
 #include "utsMessages.h"
 #include "utsResultTexts.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
 TResultsItemModel::TResultsItemModel(TResultsModel &Model, QObject *Parent)
     : QAbstractItemModel(Parent), FModel(Model)
 {
@@ -19,6 +24,38 @@ TResultsItemModel::~TResultsItemModel()
 TResultNode *TResultsItemModel::NodeOf(const QModelIndex &Index)
 {
     return Index.isValid() ? static_cast<TResultNode *>(Index.internalPointer()) : nullptr;
+}
+
+QIcon TResultsItemModel::LockIcon()
+{
+    static const QIcon Icon = [] {
+        QIcon Lock;
+        for (const int Side : {16, 32}) {
+            QPixmap Pixmap(Side, Side);
+            Pixmap.fill(Qt::transparent);
+            QPainter P(&Pixmap);
+            P.setRenderHint(QPainter::Antialiasing);
+            P.scale(Side / 16.0, Side / 16.0);
+            P.setPen(QPen(QColor(70, 70, 70), 2.0));
+            P.setBrush(Qt::NoBrush);
+            QPainterPath Shackle;
+            Shackle.moveTo(5, 8);
+            Shackle.lineTo(5, 5);
+            Shackle.arcTo(5, 1.5, 6, 7, 180, -180);
+            Shackle.lineTo(11, 8);
+            P.drawPath(Shackle);
+            P.setPen(QPen(QColor(120, 90, 0), 1.0));
+            P.setBrush(QColor(236, 184, 20));
+            P.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
+            P.setPen(Qt::NoPen);
+            P.setBrush(QColor(90, 60, 0));
+            P.drawEllipse(QRectF(7, 10, 2, 2.5));
+            P.end();
+            Lock.addPixmap(Pixmap);
+        }
+        return Lock;
+    }();
+    return Icon;
 }
 
 QModelIndex TResultsItemModel::IndexOf(TResultNode *Node, int Column) const
@@ -65,9 +102,15 @@ QVariant TResultsItemModel::data(const QModelIndex &Index, int Role) const
     case Qt::DisplayRole:
         return ResultCellText(*node, Index.column());
     case Qt::ToolTipRole:
+        if (node->Protected && node->NodeKind == nkFile)
+            return QString(ResultHintText(*node) + u'\n' + QStringLiteral("protected"));
         return ResultHintText(*node);
+    case Qt::DecorationRole:
+        if (Index.column() == rcName && node->Protected && node->NodeKind == nkFile)
+            return LockIcon();
+        return QVariant();
     case Qt::CheckStateRole:
-        if (Index.column() == rcName && node->NodeKind == nkFile)
+        if (Index.column() == rcName && node->NodeKind == nkFile && !(node->Parent && node->Parent->Protected))
             return int(node->Checked ? Qt::Checked : Qt::Unchecked);
         return QVariant();
     case NodeRole:
@@ -103,7 +146,7 @@ Qt::ItemFlags TResultsItemModel::flags(const QModelIndex &Index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node->NodeKind == nkFile) {
         flags |= Qt::ItemNeverHasChildren;
-        if (Index.column() == rcName)
+        if (Index.column() == rcName && !node->Protected)
             flags |= Qt::ItemIsUserCheckable;
     }
     return flags;

@@ -2,7 +2,9 @@
 
 // The results model as a Qt item model for a tree view: five columns whose texts are made
 // when a row is painted, check boxes on file rows that go through the check guard, and the
-// node under Qt::UserRole.
+// node under Qt::UserRole. Protected files carry a lock under Qt::DecorationRole, "protected"
+// in their hint and no check box that a user can set; the files of a group that is all
+// protected show no check box at all.
 
 #include "clResultsModel.h"
 
@@ -35,6 +37,8 @@ public:
     void Rearrange(const std::function<void()> &Change);
 
     static TResultNode *NodeOf(const QModelIndex &Index);
+    // The lock mark of a protected file, drawn here so that no icon theme is needed.
+    static QIcon LockIcon();
     QModelIndex IndexOf(TResultNode *Node, int Column = 0) const;
 
     QModelIndex index(int Row, int Column, const QModelIndex &Parent = {}) const override;

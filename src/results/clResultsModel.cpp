@@ -1,5 +1,7 @@
 #include "clResultsModel.h"
 
+#include "utsCommonFuncs.h"
+
 #include <algorithm>
 
 TResultsModel::TResultsModel() = default;
@@ -47,7 +49,9 @@ TResultNode *TResultsModel::AddFile(TResultNode *Group, std::unique_ptr<TFileDat
     auto node = std::make_unique<TResultNode>();
     node->Parent = Group;
     node->NodeKind = Record ? uint8_t(Record->kind) : uint8_t(nkFile);
-    node->Checked = Checked;
+    node->Protected = node->NodeKind == nkFile && InProtectedFolder(Record.get());
+    node->Checked = Checked && !node->Protected;
+    Group->Protected = (Group->Children.empty() || Group->Protected) && node->Protected;
     node->Row = int(Group->Children.size());
     if (CountFile) {
         std::lock_guard<std::mutex> lock(ScanStatusLock);
@@ -88,9 +92,52 @@ void TResultsModel::RemoveFile(TResultNode *File)
     Uncount(File);
     list.erase(list.begin() + row);
     Renumber(list, size_t(row));
+    if (parent)
+        UpdateGroupProtected(parent);
     if (single) {
         for (TResultsObserver *observer : FObservers)
             observer->RowsRemoved(parent, row, row);
+    }
+}
+
+void TResultsModel::UpdateGroupProtected(TResultNode *Group)
+{
+    // Stops at the first unprotected file, so that removing many files stays cheap.
+    Group->Protected = !Group->Children.empty()
+        && std::all_of(Group->Children.begin(), Group->Children.end(),
+                       [](const auto &File) { return File->Protected; });
+}
+
+bool TResultsModel::InProtectedFolder(const TFileData *Record) const
+{
+    if (!Record || FProtectedFolders.isEmpty() || Record->Dir.isEmpty())
+        return false;
+    for (const QString &Folder : FProtectedFolders)
+        if (PathInFolder(Record->Dir, Folder, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void TResultsModel::SetProtectedFolders(const QStringList &Folders)
+{
+    if (Folders == FProtectedFolders)
+        return;
+    FProtectedFolders = Folders;
+    TResultsUpdate scope(*this);
+    for (const auto &group : FGroups) {
+        for (const auto &file : group->Children) {
+            const bool Protected = file->NodeKind == nkFile && InProtectedFolder(file->Data.get());
+            if (Protected != file->Protected) {
+                file->Protected = Protected;
+                DataChanges(file.get());
+            }
+            if (Protected)
+                SetChecked(file.get(), false);
+        }
+        const bool Was = group->Protected;
+        UpdateGroupProtected(group.get());
+        if (Was != group->Protected)
+            DataChanges(group.get());
     }
 }
 
@@ -151,7 +198,7 @@ void TResultsModel::ReorderChildren(const std::function<void(TNodeList &)> &Orde
 
 void TResultsModel::SetChecked(TResultNode *Node, bool Checked)
 {
-    if (Node->Checked == Checked)
+    if (Node->Checked == Checked || (Checked && Node->Protected))
         return;
     Node->Checked = Checked;
     DataChanges(Node);

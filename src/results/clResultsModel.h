@@ -6,6 +6,8 @@
 
 #include "srTypes.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,9 @@ struct TResultNode
     uint8_t NodeKind = 0;              // nkGroup or nkFile
     bool Checked = false;              // file nodes only
     bool Expanded = false;             // group nodes only
+    // A file under a protected folder: never checked, so no command removes it. On a group:
+    // every file of it is protected.
+    bool Protected = false;
     mutable int Row = 0;               // position hint in the parent's list; see TResultsModel::RowOf
 
     int ChildCount() const { return int(Children.size()); }
@@ -71,6 +76,7 @@ public:
     TResultNode *AddGroup(int64_t Size);
     // Appends a file node owning Record (which may be missing) under Group. CountFile adds
     // it to FilesFound and DuplicateSize (a load does; a search counted while comparing).
+    // A file under a protected folder is marked protected and never added checked.
     TResultNode *AddFile(TResultNode *Group, std::unique_ptr<TFileData> Record, bool Checked,
                          bool CountFile);
     // Frees every node and record; the counters are the caller's.
@@ -84,6 +90,7 @@ public:
     // Reorders each child list: the groups, then the files of each group.
     void ReorderChildren(const std::function<void(TNodeList &)> &Order);
 
+    // Refuses to check a protected file.
     void SetChecked(TResultNode *Node, bool Checked);
     void SetExpanded(TResultNode *Node, bool Expanded);
 
@@ -91,6 +98,13 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool Updating() const { return FUpdateDepth > 0; }
+
+    // The folders whose files are protected (compared ignoring case, whole folder names).
+    // Marks every node anew and clears the marks of the files that became protected, in one
+    // bulk update; files added later are marked as they come.
+    void SetProtectedFolders(const QStringList &Folders);
+    const QStringList &ProtectedFolders() const { return FProtectedFolders; }
+    bool InProtectedFolder(const TFileData *Record) const;
 
     void AddObserver(TResultsObserver *Observer);
     void RemoveObserver(TResultsObserver *Observer);
@@ -101,8 +115,10 @@ private:
     TNodeList &ListOf(TResultNode *Parent) { return Parent ? Parent->Children : FGroups; }
     static void Renumber(const TNodeList &List, size_t From);
     static void Uncount(const TResultNode *File);
+    static void UpdateGroupProtected(TResultNode *Group);
 
     TNodeList FGroups;
+    QStringList FProtectedFolders;
     std::vector<TResultsObserver *> FObservers;
     int FUpdateDepth = 0;
     bool FResetBegun = false;

@@ -1,7 +1,9 @@
 #include "clSelectThread.h"
 
+#include "clCopyNames.h"
 #include "plMainThread.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -17,6 +19,7 @@ TSelectRuleList BuildRuleList(const TRuleMenuState &Menu)
         else if (Second)
             Rules[Count++] = SecondCode;
     };
+    Append(Menu.KeepCopyNames, KeepCopyNames, Menu.KeepOriginalNames, KeepOriginalNames);
     Append(Menu.KeepOldest, KeepOldest, Menu.KeepNewest, KeepNewest);
     Append(Menu.KeepLongestPath, KeepLongestPath, Menu.KeepShortestPath, KeepShortestPath);
     Append(Menu.KeepShortestName, KeepShortestName, Menu.KeepLongestName, KeepLongestName);
@@ -26,9 +29,9 @@ TSelectRuleList BuildRuleList(const TRuleMenuState &Menu)
 
 TSelectRule PairedRule(TSelectRule Rule)
 {
-    if (Rule == NoRule || Rule > KeepLongestName)
+    if (Rule == NoRule || Rule > KeepCopyNames)
         return NoRule;
-    // Pairs are (1,2), (3,4), (5,6), (7,8).
+    // Pairs are (1,2), (3,4), (5,6), (7,8), (9,10).
     return TSelectRule(Rule % 2 == 1 ? Rule + 1 : Rule - 1);
 }
 
@@ -43,6 +46,8 @@ bool *RuleMenuItem(TRuleMenuState &Menu, TSelectRule Rule)
     case KeepLongestPath: return &Menu.KeepLongestPath;
     case KeepShortestName: return &Menu.KeepShortestName;
     case KeepLongestName: return &Menu.KeepLongestName;
+    case KeepOriginalNames: return &Menu.KeepOriginalNames;
+    case KeepCopyNames: return &Menu.KeepCopyNames;
     case NoRule: break;
     }
     return nullptr;
@@ -62,7 +67,7 @@ TRuleMenuClick RuleMenuClicked(const TRuleMenuState &Menu, TSelectRule Item)
 bool HasSelectRule(const TSelectRuleList &Rules)
 {
     for (const uint8_t Code : Rules)
-        if (Code >= KeepFirst && Code <= KeepLongestName)
+        if (Code >= KeepFirst && Code <= KeepCopyNames)
             return true;
     return false;
 }
@@ -93,15 +98,25 @@ TGroupDecision ApplyRule(uint8_t Code, const std::vector<TSelectMember> &Members
     if (Code == NoRule)
         return Decision;
     const int32_t Count = int32_t(Members.size());
-    const bool Maximise = Code == KeepNewest || Code == KeepLongestPath || Code == KeepLongestName;
+    const bool Maximise = Code == KeepNewest || Code == KeepLongestPath || Code == KeepLongestName
+        || Code == KeepCopyNames;
 
     // Keys first, so that a failing rule leaves the states as they were.
     std::vector<double> Keys(Members.size());
     std::vector<bool> InPlay(Members.size());
+    std::vector<int> Ranks;
+    if (Code == KeepOriginalNames || Code == KeepCopyNames) {
+        // Whether a name looks like a copy depends on the other names of the group.
+        QStringList Names;
+        Names.reserve(qsizetype(Members.size()));
+        for (const TSelectMember &Member : Members)
+            Names.append(Member.Name);
+        Ranks = CopyNameRanks(Names);
+    }
     for (int32_t I = 0; I < Count; ++I) {
         InPlay[I] = !(Decision == gdTied && States[I] == SelectChecked);
         if (InPlay[I])
-            Keys[I] = SelectKey(Code, Members[I], I, Count);
+            Keys[I] = Ranks.empty() ? SelectKey(Code, Members[I], I, Count) : double(Ranks[size_t(I)]);
     }
 
     double Best = Maximise ? -std::numeric_limits<double>::infinity()
@@ -132,6 +147,13 @@ std::vector<uint8_t> SelectGroupStates(const std::vector<TSelectMember> &Members
 {
     std::vector<uint8_t> States;
     States.reserve(Members.size());
+    const bool AnyProtected = std::any_of(Members.begin(), Members.end(),
+                                          [](const TSelectMember &Member) { return Member.Protected; });
+    if (AnyProtected) {
+        for (const TSelectMember &Member : Members)
+            States.push_back(Member.Protected ? SelectUnchecked : SelectChecked);
+        return States;
+    }
     for (const TSelectMember &Member : Members)
         States.push_back(Member.State);
     TGroupDecision Decision = gdUndecided;

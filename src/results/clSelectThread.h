@@ -21,19 +21,23 @@ enum TSelectRule : uint8_t {
     KeepLongestPath = 6,
     KeepShortestName = 7,
     KeepLongestName = 8,
+    KeepOriginalNames = 9, // the fewest copy markers in the name ("a (1).txt", "a copy.txt")
+    KeepCopyNames = 10,    // the most copy markers
 };
 
-// Up to four rule codes, filled from the front; 0 where there is no rule. Later positions
+// Up to five rule codes, filled from the front; 0 where there is no rule. Later positions
 // break the ties of the earlier ones.
-using TSelectRuleList = std::array<uint8_t, 4>;
+using TSelectRuleList = std::array<uint8_t, 5>;
 
 // Check states written by the auto selection.
 constexpr uint8_t SelectUnchecked = 0; // kept
 constexpr uint8_t SelectChecked = 2;   // marked for removal
 
-// Check marks of the eight items of the rule menu; the defaults are those of a first start.
+// Check marks of the ten items of the rule menu; the defaults are those of a first start.
 struct TRuleMenuState
 {
+    bool KeepOriginalNames = true;
+    bool KeepCopyNames = false;
     bool KeepNewest = true;
     bool KeepOldest = false;
     bool KeepShortestPath = true;
@@ -46,9 +50,9 @@ struct TRuleMenuState
     bool operator==(const TRuleMenuState &) const = default;
 };
 
-// The rule list of a run: at most one code per criterion, in the order date, path, name,
-// position (oldest before newest, longest path before shortest, shortest name before
-// longest, first before last).
+// The rule list of a run: at most one code per criterion, in the order copy names, date,
+// path, name length, position (copy names before original names, oldest before newest,
+// longest path before shortest, shortest name before longest, first before last).
 TSelectRuleList BuildRuleList(const TRuleMenuState &Menu);
 
 // The other item of a rule's pair (newest/oldest, shortest/longest path, ...); 0 for 0.
@@ -75,6 +79,7 @@ struct TSelectMember
     int32_t Age = 0;
     QString Dir;
     QString Name;
+    bool Protected = false; // under a protected folder: always kept
 };
 
 // One group with its files in the tree's current child order.
@@ -100,7 +105,8 @@ enum TGroupDecision : uint8_t {
 };
 
 // Key of member Index of a group of Count members under Code. Throws std::invalid_argument
-// for a code that is no rule.
+// for a code that is no rule, and for the copy-name rules, whose keys depend on the whole
+// group (CopyNameRanks).
 double SelectKey(uint8_t Code, const TSelectMember &Member, int32_t Index, int32_t Count);
 
 // Applies one rule to the group's States (one per member) and returns the new decision.
@@ -110,11 +116,12 @@ TGroupDecision ApplyRule(uint8_t Code, const std::vector<TSelectMember> &Members
                          std::vector<uint8_t> &States, TGroupDecision Decision);
 
 // The check states the rules give the members of one group, in member order. A rule that
-// fails is abandoned for this group and the next one goes on.
+// fails is abandoned for this group and the next one goes on. In a group with protected
+// members these are the kept ones and every other member is checked.
 std::vector<uint8_t> SelectGroupStates(const std::vector<TSelectMember> &Members,
                                        const TSelectRuleList &Rules);
 
-// True when the list holds at least one of the codes 1 to 8.
+// True when the list holds at least one of the codes 1 to 10.
 bool HasSelectRule(const TSelectRuleList &Rules);
 
 // The auto-selection worker. Created suspended; TargetGroup, Rules, Groups and the callbacks

@@ -2,6 +2,7 @@
 
 #include "clDialogs.h"
 #include "clExcludeDirs.h"
+#include "clFolderLists.h"
 #include "clTextLists.h"
 #include "utsMessages.h"
 #include "wSetupDialogParts.h"
@@ -19,20 +20,69 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidget *Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      FModel(Model), FDialogs(Dialogs)
+namespace {
+
+// The two exclusion categories as the dialog's folder lists.
+class TExcludeDirsLists : public TFolderLists
 {
-    setObjectName(QStringLiteral("ExcludeDirsForm"));
-    setWindowTitle(QStringLiteral("Exclude Directories"));
+public:
+    explicit TExcludeDirsLists(TExcludeDirs &Model) : FModel(Model) {}
+    const QStringList &Entries(int Category) const override { return FModel.Entries(Category); }
+    void SetEntries(int Category, const QStringList &Entries) override { FModel.SetEntries(Category, Entries); }
+    void RestoreDefaults(int Category) override { FModel.RestoreDefaults(Category); }
+
+private:
+    TExcludeDirs &FModel;
+};
+
+TFolderListLook ExcludeDirsLook()
+{
+    TFolderListLook Look;
+    Look.ObjectName = QStringLiteral("ExcludeDirsForm");
+    Look.Title = QStringLiteral("Exclude Directories");
+    Look.Categories = {QStringLiteral("System Directories"), QStringLiteral("Custom")};
+    Look.ListName = QStringLiteral("OPT_CheckList_IgnoredDirs");
+    Look.ListHint = QStringLiteral("Files in these directories will not be searched (protection).");
+    Look.Explanation = QStringLiteral("Here you can manage the exclusion of directories.\n"
+                                      "Any given directory with a check mark applied next\n"
+                                      "to it will be completely ignored during scan. At the\n"
+                                      "top of this screen you can switch between a preset\n"
+                                      "of system (OS) directories and custom exclusions.");
+    Look.PickerTitle = GetMessage(QStringLiteral("CONST_SelectDirToExclude"));
+    Look.FixedCategory = ecWindows;
+    return Look;
+}
+
+} // namespace
+
+TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidget *Parent)
+    : TExcludeDirsForm(nullptr, std::make_unique<TExcludeDirsLists>(Model), ExcludeDirsLook(), Dialogs, Parent)
+{
+}
+
+TExcludeDirsForm::TExcludeDirsForm(TFolderLists &Lists, const TFolderListLook &Look, TDialogs &Dialogs,
+                                   QWidget *Parent)
+    : TExcludeDirsForm(&Lists, nullptr, Look, Dialogs, Parent)
+{
+}
+
+TExcludeDirsForm::~TExcludeDirsForm() = default;
+
+TExcludeDirsForm::TExcludeDirsForm(TFolderLists *Lists, std::unique_ptr<TFolderLists> Owned,
+                                   const TFolderListLook &Look, TDialogs &Dialogs, QWidget *Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      FOwnedLists(std::move(Owned)), FModel(Lists ? *Lists : *FOwnedLists), FLook(Look), FDialogs(Dialogs)
+{
+    setObjectName(FLook.ObjectName);
+    setWindowTitle(FLook.Title);
     setModal(true);
 
     FCategory = new QComboBox(this);
     FCategory->setObjectName(QStringLiteral("ItemSelection"));
-    FCategory->addItems({QStringLiteral("System Directories"), QStringLiteral("Custom")});
+    FCategory->addItems(FLook.Categories);
     FList = new QListWidget(this);
-    FList->setObjectName(QStringLiteral("OPT_CheckList_IgnoredDirs"));
-    FList->setToolTip(QStringLiteral("Files in these directories will not be searched (protection)."));
+    FList->setObjectName(FLook.ListName);
+    FList->setToolTip(FLook.ListHint);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FPath = new QLineEdit(this);
     FPath->setObjectName(QStringLiteral("PathEdit"));
@@ -49,19 +99,18 @@ TExcludeDirsForm::TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidg
     for (QPushButton *B : {FReplace, FAdd, FDelete, FApply})
         B->setEnabled(false);
 
-    auto *Explanation = new QLabel(QStringLiteral("Here you can manage the exclusion of directories.\n"
-                                                  "Any given directory with a check mark applied next\n"
-                                                  "to it will be completely ignored during scan. At the\n"
-                                                  "top of this screen you can switch between a preset\n"
-                                                  "of system (OS) directories and custom exclusions."),
-                                   this);
+    auto *Explanation = new QLabel(FLook.Explanation, this);
     Explanation->setObjectName(QStringLiteral("Explanation"));
     Explanation->setFrameShape(QFrame::StyledPanel);
     Explanation->setMargin(8);
 
     auto *Top = new QHBoxLayout;
-    Top->addWidget(new QLabel(QStringLiteral("Category: "), this));
+    auto *CategoryLabel = new QLabel(QStringLiteral("Category: "), this);
+    Top->addWidget(CategoryLabel);
     Top->addWidget(FCategory, 1);
+    CategoryLabel->setVisible(FLook.Categories.size() > 1);
+    FCategory->setVisible(FLook.Categories.size() > 1);
+    FDefaults->setVisible(FLook.HasDefaults);
     auto *PathRow = new QHBoxLayout;
     PathRow->addWidget(FPath, 1);
     PathRow->addWidget(FBrowse);
@@ -147,8 +196,8 @@ void TExcludeDirsForm::ApplyChecklist()
 
 void TExcludeDirsForm::UpdateEditButtons()
 {
-    FBrowse->setEnabled(FCurrent == ecCustom);
-    if (FPath->text().isEmpty() || FCurrent == ecWindows) {
+    FBrowse->setEnabled(FCurrent != FLook.FixedCategory);
+    if (FPath->text().isEmpty() || FCurrent == FLook.FixedCategory) {
         for (QPushButton *B : {FReplace, FAdd, FDelete})
             B->setEnabled(false);
         return;
@@ -233,8 +282,7 @@ void TExcludeDirsForm::BrowseClick()
         Start = FPath->text();
     else if (QFileInfo(QDir::rootPath()).isDir())
         Start = QDir::rootPath();
-    const QString Chosen =
-        FDialogs.BrowseForFolder(GetMessage(QStringLiteral("CONST_SelectDirToExclude")), Start, false);
+    const QString Chosen = FDialogs.BrowseForFolder(FLook.PickerTitle, Start, false);
     if (Chosen.isEmpty())
         return;
     FPath->setText(Chosen);

@@ -3,8 +3,12 @@
 // The "Exclude Directories" dialog: shows one category of excluded directories as a check
 // list. Changes stay in the check list until applied ("Apply", "OK" or a confirmed category
 // switch); the system category can only be checked, unchecked and restored to its defaults.
+// The same dialog edits other folder lists (the protected folders) given their own texts.
 
 #include <QDialog>
+#include <QStringList>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +19,21 @@ class QPushButton;
 class QTimer;
 class TDialogs;
 class TExcludeDirs;
+class TFolderLists;
+
+// What tells one folder-list dialog from another.
+struct TFolderListLook
+{
+    QString ObjectName;
+    QString Title;
+    QStringList Categories; // with only one, the category row is hidden
+    QString ListName;       // the check list's object name
+    QString ListHint;
+    QString Explanation;
+    QString PickerTitle;
+    int FixedCategory = -1; // a category whose entries can only be checked and unchecked
+    bool HasDefaults = true;
+};
 
 class TExcludeDirsForm : public QDialog
 {
@@ -22,6 +41,10 @@ class TExcludeDirsForm : public QDialog
 public:
     // Model and Dialogs must outlive the dialog.
     TExcludeDirsForm(TExcludeDirs &Model, TDialogs &Dialogs, QWidget *Parent = nullptr);
+    // Another folder list, shown with Look. Lists and Dialogs must outlive the dialog.
+    TExcludeDirsForm(TFolderLists &Lists, const TFolderListLook &Look, TDialogs &Dialogs,
+                     QWidget *Parent = nullptr);
+    ~TExcludeDirsForm() override;
 
     // Chooses the category shown (TExcludeCategory) and fills the check list from it.
     void SetCategory(int Category);
@@ -50,6 +73,9 @@ protected:
     void hideEvent(QHideEvent *Event) override;
 
 private:
+    // Edits *Lists, or Owned when Lists is none.
+    TExcludeDirsForm(TFolderLists *Lists, std::unique_ptr<TFolderLists> Owned, const TFolderListLook &Look,
+                     TDialogs &Dialogs, QWidget *Parent);
     bool TextAlreadyListed() const;
     QListWidgetItem *SelectedItem() const;
     QListWidgetItem *InsertEntry(const QString &Path, bool Checked);
@@ -63,7 +89,9 @@ private:
     void DefaultsClick();
     void CategoryChosen(int Index);
 
-    TExcludeDirs &FModel;
+    std::unique_ptr<TFolderLists> FOwnedLists;
+    TFolderLists &FModel;
+    TFolderListLook FLook;
     TDialogs &FDialogs;
     int FCurrent = 0;
     bool FFilling = false; // the check list is being changed by code

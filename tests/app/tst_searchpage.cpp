@@ -4,6 +4,8 @@
 #include "clExcludeDirs.h"
 #include "clFilterIcons.h"
 #include "clFilterMasks.h"
+#include "clProtectDirs.h"
+#include "clResultsModel.h"
 #include "fExcludeDirs.h"
 #include "fManageFilters.h"
 #include "plSettingsStore.h"
@@ -134,7 +136,8 @@ private slots:
     void manageButtonsNeedServices()
     {
         TPageFixture F(false);
-        for (const char *Name : {"ButtonManageFilters", "ButtonManageSysDirs", "ButtonManageCustomDirs"})
+        for (const char *Name : {"ButtonManageFilters", "ButtonManageSysDirs", "ButtonManageCustomDirs",
+                                 "ButtonManageProtectDirs"})
             QVERIFY(!F.Find<QPushButton>(Name)->isEnabled());
     }
 
@@ -225,6 +228,88 @@ private slots:
         QTest::mouseClick(F.Find<QPushButton>("ButtonManageCustomDirs"), Qt::LeftButton);
         QCOMPARE(Shown, int(ecCustom));
         QVERIFY(F.Page.ExcludeDirs()->ActiveExclusionsCurrent());
+    }
+
+    // "Manage" beside "Protect files in these folders": a folder picked, added and confirmed
+    // is stored in its own key, lower-cased, and protects the results shown at once; "Apply"
+    // does so too, and the check box switches the protection.
+    void manageProtectedFolders()
+    {
+        TPageFixture F;
+        TResultsModel Results;
+        F.Page.ProtectResults(Results);
+        auto *Box = F.Find<QCheckBox>("OPT_CheckBox_ProtectDirs");
+        QCOMPARE(Box->text(), QStringLiteral("Protect files in these folders"));
+        QVERIFY(Box->isChecked());
+        QVERIFY(F.Find<QPushButton>("ButtonManageProtectDirs")->isEnabled());
+        F.Dialogs.FolderAnswers << QStringLiteral("/Data/Photos") << QStringLiteral("/no/such/Folder");
+        QStringList AfterApply;
+        QString Title;
+        bool CategoryShown = true, DefaultsShown = true;
+        QTimer::singleShot(0, &F.Page, [&] {
+            TExcludeDirsForm *Form = F.Page.ProtectDirsForm();
+            Title = Form->isVisible() ? Form->windowTitle() : QString();
+            CategoryShown = Form->ItemSelection()->isVisible();
+            DefaultsShown = Form->DefaultsButton()->isVisible();
+            Form->BrowseButton()->click();
+            Form->AddButton()->click();
+            Form->ApplyButton()->click();
+            AfterApply = Results.ProtectedFolders();
+            Form->BrowseButton()->click();
+            Form->AddButton()->click();
+            Form->OkButton()->click();
+        });
+        QTest::mouseClick(F.Find<QPushButton>("ButtonManageProtectDirs"), Qt::LeftButton);
+        QCOMPARE(Title, QStringLiteral("Protected Folders"));
+        QVERIFY(!CategoryShown);
+        QVERIFY(!DefaultsShown);
+        QCOMPARE(F.Dialogs.FolderQuestions.size(), 2);
+        QCOMPARE(F.Dialogs.FolderQuestions.first().Title, QStringLiteral("Select a folder to protect"));
+        QCOMPARE(AfterApply, QStringList{QStringLiteral("/data/photos")});
+        const QStringList Both{QStringLiteral("/data/photos"), QStringLiteral("/no/such/folder")};
+        QCOMPARE(Results.ProtectedFolders(), Both);
+        QCOMPARE(F.Store.ReadString(QStringLiteral("ProtectDirs"), QStringLiteral("0")), QStringLiteral("1,/data/photos"));
+        QCOMPARE(F.Store.ReadString(QStringLiteral("ProtectDirs"), QStringLiteral("1")),
+                 QStringLiteral("1,/no/such/folder"));
+        F.ClickIndicator(Box);
+        QCOMPARE(Results.ProtectedFolders(), QStringList());
+        F.ClickIndicator(Box);
+        QCOMPARE(Results.ProtectedFolders(), Both);
+    }
+
+    // The stored list read at start: lower-cased, unchecked entries kept but not in force,
+    // malformed values skipped; a missing key gives an empty list.
+    void storedProtectedFolders_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // values "0", "1", ...; "#n" writes the integer n
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("active");
+        QTest::newRow("missing key") << QStringList() << QStringList() << QStringList();
+        QTest::newRow("lower-cased and sorted")
+            << QStringList{QStringLiteral("1,/Z"), QStringLiteral("0,/B"), QStringLiteral("1,/a b")}
+            << QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/a b"), QStringLiteral("1,/z")}
+            << QStringList{QStringLiteral("/a b"), QStringLiteral("/z")};
+        QTest::newRow("malformed values skipped")
+            << QStringList{QStringLiteral("#7"), QStringLiteral(""), QStringLiteral("1,"), QStringLiteral("1,/ok")}
+            << QStringList{QStringLiteral("1,/ok")} << QStringList{QStringLiteral("/ok")};
+    }
+    void storedProtectedFolders()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, active);
+        SettingsStore Store;
+        for (qsizetype I = 0; I < stored.size(); ++I) {
+            if (stored[I].startsWith(u'#'))
+                Store.WriteInteger(QStringLiteral("ProtectDirs"), QString::number(I), stored[I].mid(1).toInt());
+            else
+                Store.WriteString(QStringLiteral("ProtectDirs"), QString::number(I), stored[I]);
+        }
+        TScriptedDialogs Dialogs;
+        TSearchPage Page;
+        Page.SetServices(Store, Dialogs, FakeSources());
+        QCOMPARE(Page.ProtectDirs()->Entries(0), entries);
+        QCOMPARE(Page.ProtectedFolders(), active);
     }
 
     void manageFilters()

@@ -22,7 +22,7 @@ const TSelectRuleList DefaultRules{KeepNewest, KeepShortestPath, KeepShortestNam
 
 TSelectMember M(int32_t Age, const char *Dir, const char *Name, uint8_t State = SelectUnchecked)
 {
-    return {nullptr, State, Age, QString::fromLatin1(Dir), QString::fromLatin1(Name)};
+    return {nullptr, State, Age, QString::fromUtf8(Dir), QString::fromUtf8(Name)};
 }
 
 // Packed date of January 1st of a year (time 00:00).
@@ -30,7 +30,7 @@ int32_t DosAge(int Year) { return int32_t(uint32_t(Year - 1980) << 25 | 1u << 21
 
 TRuleMenuState Only(std::initializer_list<bool TRuleMenuState::*> Items)
 {
-    TRuleMenuState Menu{false, false, false, false, false, false, false, false};
+    TRuleMenuState Menu{false, false, false, false, false, false, false, false, false, false};
     for (bool TRuleMenuState::*Item : Items)
         Menu.*Item = true;
     return Menu;
@@ -76,19 +76,23 @@ private slots:
         QTest::addColumn<TRuleMenuState>("menu");
         QTest::addColumn<QList<int>>("expected");
         using S = TRuleMenuState;
-        QTest::newRow("first start") << S{} << QList<int>{4, 5, 7, 1};
-        QTest::newRow("oldest wins over newest") << With(S{}, &S::KeepOldest, true) << QList<int>{3, 5, 7, 1};
+        QTest::newRow("first start: original names first") << S{} << QList<int>{9, 4, 5, 7, 1};
+        QTest::newRow("copy names win over original names")
+            << With(S{}, &S::KeepCopyNames, true) << QList<int>{10, 4, 5, 7, 1};
+        QTest::newRow("oldest wins over newest") << With(S{}, &S::KeepOldest, true) << QList<int>{9, 3, 5, 7, 1};
         QTest::newRow("longest path wins over shortest")
-            << With(S{}, &S::KeepLongestPath, true) << QList<int>{4, 6, 7, 1};
+            << With(S{}, &S::KeepLongestPath, true) << QList<int>{9, 4, 6, 7, 1};
         QTest::newRow("shortest name wins over longest")
-            << With(S{}, &S::KeepLongestName, true) << QList<int>{4, 5, 7, 1};
-        QTest::newRow("first wins over last") << With(S{}, &S::KeepLast, true) << QList<int>{4, 5, 7, 1};
+            << With(S{}, &S::KeepLongestName, true) << QList<int>{9, 4, 5, 7, 1};
+        QTest::newRow("first wins over last") << With(S{}, &S::KeepLast, true) << QList<int>{9, 4, 5, 7, 1};
         QTest::newRow("other item of every pair")
-            << Only({&S::KeepOldest, &S::KeepLongestPath, &S::KeepLongestName, &S::KeepLast})
-            << QList<int>{3, 6, 8, 2};
+            << Only({&S::KeepCopyNames, &S::KeepOldest, &S::KeepLongestPath, &S::KeepLongestName, &S::KeepLast})
+            << QList<int>{10, 3, 6, 8, 2};
+        QTest::newRow("names rule off: the rules of before")
+            << With(S{}, &S::KeepOriginalNames, false) << QList<int>{4, 5, 7, 1, 0};
         QTest::newRow("filled from the front")
-            << Only({&S::KeepLongestName, &S::KeepLast}) << QList<int>{8, 2, 0, 0};
-        QTest::newRow("nothing checked") << Only({}) << QList<int>{0, 0, 0, 0};
+            << Only({&S::KeepLongestName, &S::KeepLast}) << QList<int>{8, 2, 0, 0, 0};
+        QTest::newRow("nothing checked") << Only({}) << QList<int>{0, 0, 0, 0, 0};
     }
     void ruleList()
     {
@@ -113,6 +117,9 @@ private slots:
             << With(With(S{}, &S::KeepLast, true), &S::KeepFirst, false) << true;
         QTest::newRow("checking longest name, pair already unchecked")
             << Only({&S::KeepLongestName}) << int(KeepLongestName) << Only({&S::KeepLongestName}) << true;
+        QTest::newRow("checking copy names unchecks original names")
+            << With(S{}, &S::KeepCopyNames, true) << int(KeepCopyNames)
+            << With(With(S{}, &S::KeepCopyNames, true), &S::KeepOriginalNames, false) << true;
         QTest::newRow("unchecking newest starts nothing")
             << With(S{}, &S::KeepNewest, false) << int(KeepNewest) << With(S{}, &S::KeepNewest, false)
             << false;
@@ -185,11 +192,36 @@ private slots:
         QTest::newRow("dates from 2044 on are not the oldest")
             << TSelectRuleList{KeepOldest, 0, 0, 0}
             << TMembers{M(DosAge(2050), "/a/", "x"), M(DosAge(2020), "/a/", "x")} << KeepOnly(2, 1);
+        // The default rules since original names come first.
+        const TSelectRuleList NamesFirst{KeepOriginalNames, KeepNewest, KeepShortestPath, KeepShortestName, KeepFirst};
+        QTest::newRow("original name wins over a newer copy with a shorter path")
+            << NamesFirst << TMembers{M(9, "/a/", "ubuntu-mini copy.iso"), M(1, "/longer/", "ubuntu-mini.iso")}
+            << KeepOnly(2, 1);
+        QTest::newRow("localised copy word")
+            << NamesFirst
+            << TMembers{M(9, "/m/", "Jóga – копия.flac"), M(1, "/music/", "Jóga.flac"), M(5, "/m/", "Jóga (1).flac")}
+            << KeepOnly(3, 1);
+        QTest::newRow("no original among copies: fewest markers")
+            << NamesFirst << TMembers{M(9, "/a/", "a (1) (1).txt"), M(1, "/bb/", "a (1).txt")} << KeepOnly(2, 1);
+        QTest::newRow("numbered name without its original: newest decides")
+            << NamesFirst << TMembers{M(1, "/a/", "2019 (1).jpg"), M(9, "/bb/", "holiday.jpg")} << KeepOnly(2, 1);
+        QTest::newRow("all names original: the rules of before")
+            << NamesFirst << TMembers{M(1, "/a/", "x.txt"), M(9, "/bb/", "y.txt")} << KeepOnly(2, 1);
+        QTest::newRow("keep copy names")
+            << TSelectRuleList{KeepCopyNames, KeepFirst, 0, 0, 0}
+            << TMembers{M(1, "/a/", "a.txt"), M(1, "/a/", "Copy of a.txt")} << KeepOnly(2, 1);
+        TSelectMember Protected = M(1, "/keep/", "a copy.txt", SelectChecked);
+        Protected.Protected = true;
+        QTest::newRow("protected member kept, every other checked")
+            << NamesFirst << TMembers{M(9, "/a/", "a.txt"), Protected, M(5, "/b/", "a.txt")}
+            << QList<int>{2, 0, 2};
+        QTest::newRow("all protected: all kept")
+            << NamesFirst << TMembers{Protected, Protected} << QList<int>{0, 0};
         QTest::newRow("failing rule abandoned, next rule decides")
-            << TSelectRuleList{9, KeepShortestName, 0, 0}
+            << TSelectRuleList{99, KeepShortestName, 0, 0}
             << TMembers{M(0, "/a/", "long", SelectChecked), M(0, "/a/", "s", SelectChecked)} << KeepOnly(2, 1);
         QTest::newRow("failing rule keeps the tie of the rule before")
-            << TSelectRuleList{KeepNewest, 9, KeepLast, 0}
+            << TSelectRuleList{KeepNewest, 99, KeepLast, 0}
             << TMembers{M(5, "/a/", "x"), M(5, "/a/", "x"), M(1, "/a/", "x")} << KeepOnly(3, 1);
     }
     void selection()

@@ -1,0 +1,275 @@
+#include "FileResults.h"
+#include "ScriptedDialogs.h"
+#include "TempHome.h"
+#include "TestTree.h"
+#include "clCheckMarks.h"
+#include "clFileActions.h"
+#include "clProtectDirs.h"
+#include "clResultsItemModel.h"
+#include "clSessionFile.h"
+#include "wAutoSelect.h"
+#include "wProgram.h"
+#include "wResultsMenu.h"
+#include "wResultsPage.h"
+#include "wResultsView.h"
+#include "wSearchPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// The program with results over real files, the folder "keep" of the tree protected.
+struct TFixture
+{
+    TestTree Tree;
+    TProgramWindows W;
+    TScriptedDialogs Dialogs;
+
+    explicit TFixture(const QString &Layout)
+    {
+        W.Form.SetDialogs(&Dialogs);
+        W.Form.SearchPage()->ProtectDirs()->SetEntries(0, {QStringLiteral("1,") + Tree.Path(QStringLiteral("keep")).toLower()});
+        W.Form.SearchPage()->ProtectResults(W.Form.Results());
+        FillResultsWithFiles(W.Form.Results(), Tree, Layout);
+        ExpandAll(W.Form.Results());
+    }
+    TResultNode *Node(const char *Relative) { return FindResult(W.Form.Results(), Tree.Root(), QLatin1String(Relative)); }
+    QString Layout() { return ResultsLayout(W.Form.Results(), Tree.Root()); }
+    TResultsView *View() const { return W.Form.ResultsPage()->ListView(); }
+    QModelIndex Index(TResultNode *Node) const
+    {
+        auto *Items = static_cast<TResultsItemModel *>(View()->model());
+        return Items->IndexOf(Node);
+    }
+    void Show()
+    {
+        W.Form.show();
+        W.Form.ShowResultsPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+    }
+    // The centre of a file row's check box, where the style puts it.
+    QPoint CheckBoxCentre(TResultNode *Node) const
+    {
+        QStyleOptionViewItem Option;
+        Option.initFrom(View()->viewport());
+        Option.rect = View()->visualRect(Index(Node));
+        Option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+            | QStyleOptionViewItem::HasDecoration;
+        Option.decorationSize = QSize(16, 16);
+        return View()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &Option, View()).center();
+    }
+    void WaitForAutoSelect() { QTRY_VERIFY(!W.Form.AutoSelect()->Running()); }
+};
+
+} // namespace
+
+class TestProtectedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestProtectedFiles(const QString &Home)
+    {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + QStringLiteral("/config")));
+    }
+
+private slots:
+    // Every way a mark can be set leaves a protected file unchecked, while the same way
+    // checks a free file of its group.
+    void waysOfChecking_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *Way : {"click", "space", "delete file command", "auto select", "auto select group",
+                                "rule item", "loaded session"})
+            QTest::newRow(Way) << QString::fromLatin1(Way);
+    }
+    void waysOfChecking()
+    {
+        QFETCH(QString, way);
+        TFixture F(QStringLiteral("keep/a,free/a,other/a"));
+        F.Show();
+        TResultNode *Protected = F.Node("keep/a");
+        TResultNode *Free = F.Node("free/a");
+        QVERIFY(Protected->Protected && !Free->Protected);
+        F.W.Settings.SetDeleteMode(dmPermanent);
+        if (way == QLatin1String("click")) {
+            for (TResultNode *Node : {Protected, Free})
+                QTest::mouseClick(F.View()->viewport(), Qt::LeftButton, {}, F.CheckBoxCentre(Node));
+        } else if (way == QLatin1String("space")) {
+            for (TResultNode *Node : {Protected, Free}) {
+                F.View()->setCurrentIndex(F.Index(Node));
+                QTest::keyClick(F.View(), Qt::Key_Space);
+            }
+        } else if (way == QLatin1String("delete file command")) {
+            F.View()->setCurrentIndex(F.Index(Protected));
+            F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+            F.W.Form.ResultsMenu()->Item("PDelete")->trigger();
+            QVERIFY(QFile::exists(F.Tree.Path(QStringLiteral("keep/a"))));
+            QVERIFY(F.Dialogs.Notices.isEmpty());
+            UserSetCheck(F.W.Form.Results(), Free, true, true); // the free one by hand
+        } else if (way == QLatin1String("auto select")) {
+            F.W.Form.ResultsMenu()->Item("PAutoSelect")->trigger();
+            F.WaitForAutoSelect();
+        } else if (way == QLatin1String("auto select group")) {
+            F.View()->setCurrentIndex(F.Index(Free));
+            F.W.Form.ResultsMenu()->Item("PAutoSelectGroup")->trigger();
+            F.WaitForAutoSelect();
+        } else if (way == QLatin1String("rule item")) {
+            F.W.Form.ResultsPage()->RuleMenu()->findChild<QAction *>(
+                QStringLiteral("OPT_MenuItem_SmartSelectionOptions_KeepOldest"))->trigger();
+            F.WaitForAutoSelect();
+        } else if (way == QLatin1String("loaded session")) {
+            // Saved while nothing was protected, with every file checked.
+            ScanStatus.CancelProcess = false; // left set by the commands of the rows before
+            TResultsModel Unprotected;
+            FillResultsWithFiles(Unprotected, F.Tree, QStringLiteral("keep/a*,free/a*,other/a"));
+            QBuffer Out;
+            Out.open(QIODevice::WriteOnly);
+            WriteSessionFile(Out, Unprotected);
+            QBuffer In;
+            In.setData(Out.data());
+            In.open(QIODevice::ReadOnly);
+            const TSessionCounts Counts = ReadSessionFile(In, F.W.Form.Results());
+            QVERIFY2(Counts.Rebuilt, qPrintable(Counts.Error));
+            QCOMPARE(F.Layout(), QStringLiteral("keep/a,free/a*,other/a"));
+            Protected = F.Node("keep/a");
+            Free = F.Node("free/a");
+            QVERIFY(Protected->Protected);
+        }
+        QVERIFY(!Protected->Checked);
+        QVERIFY(Free->Checked);
+        QVERIFY(QFile::exists(F.Tree.Path(QStringLiteral("keep/a"))));
+    }
+
+    // Auto selection keeps the protected files and marks every other copy; the Delete button
+    // then trashes those, the protected file serving as the proven survivor.
+    void deleteKeepsProtected()
+    {
+        TFixture F(QStringLiteral("keep/a,x/a,y/a|keep/b,keep/c|z/d,keep/d"));
+        F.W.Settings.SetDeleteMode(dmRecycle);
+        F.W.Settings.SetConfirmDeletion(false);
+        F.W.Form.StartAutoSelect(nullptr);
+        F.WaitForAutoSelect();
+        QCOMPARE(F.Layout(), QStringLiteral("keep/a,x/a*,y/a*|keep/b,keep/c|z/d*,keep/d"));
+        F.W.Form.ResultsPage()->DeleteButton()->click();
+        QTRY_VERIFY(!F.W.Form.FileActions()->Busy());
+        QCOMPARE(F.Layout(), QStringLiteral("keep/a|keep/b,keep/c|keep/d"));
+        const QString Trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files/");
+        for (const char *Kept : {"keep/a", "keep/b", "keep/c", "keep/d"})
+            QVERIFY2(QFile::exists(F.Tree.Path(QLatin1String(Kept))), Kept);
+        for (const char *Gone : {"x/a", "y/a", "z/d"})
+            QVERIFY2(!QFile::exists(F.Tree.Path(QLatin1String(Gone))), Gone);
+        QVERIFY(QFile::exists(Trash + QStringLiteral("a")));
+        QVERIFY(QFile::exists(Trash + QStringLiteral("d")));
+    }
+
+    // The protected file is the only unchecked copy: when it no longer matches, the survivor
+    // proof fails and the checked copy stays.
+    void protectedSurvivorProven()
+    {
+        TFixture F(QStringLiteral("keep/a,x/a*"));
+        F.W.Settings.SetDeleteMode(dmPermanent);
+        F.W.Settings.SetConfirmDeletion(false);
+        QByteArray Other(110, 'z');
+        QFile Changed(F.Tree.Path(QStringLiteral("keep/a")));
+        QVERIFY(Changed.open(QIODevice::ReadWrite));
+        QCOMPARE(Changed.write(Other), Other.size());
+        Changed.close();
+        F.W.Form.ResultsMenu()->Item("PDeleteSelected")->trigger();
+        QTRY_VERIFY(!F.W.Form.FileActions()->Busy());
+        QVERIFY(QFile::exists(F.Tree.Path(QStringLiteral("x/a"))));
+        QCOMPARE(F.Layout(), QStringLiteral("keep/a,x/a*"));
+    }
+
+    // With "/" protected nothing can be checked, and Delete finds nothing to act on.
+    void rootProtected()
+    {
+        TFixture F(QStringLiteral("a/1*,b/1|c/2,d/2*"));
+        F.W.Form.SearchPage()->ProtectDirs()->SetEntries(0, {QStringLiteral("1,/")});
+        F.W.Form.SearchPage()->ProtectResults(F.W.Form.Results());
+        QCOMPARE(F.Layout(), QStringLiteral("a/1,b/1|c/2,d/2"));
+        QVERIFY(F.W.Form.Results().Group(0)->Protected);
+        F.W.Form.StartAutoSelect(nullptr);
+        F.WaitForAutoSelect();
+        F.W.Settings.SetDeleteMode(dmPermanent);
+        F.W.Form.ResultsPage()->DeleteButton()->click();
+        QTRY_VERIFY(!F.W.Form.FileActions()->Busy());
+        QCOMPARE(F.Layout(), QStringLiteral("a/1,b/1|c/2,d/2"));
+        for (const char *Kept : {"a/1", "b/1", "c/2", "d/2"})
+            QVERIFY2(QFile::exists(F.Tree.Path(QLatin1String(Kept))), Kept);
+    }
+
+    // The rule marks as stored: an older version's eight marks get "Keep original names"
+    // checked and first; the new pair is stored and read back with the others.
+    void storedRuleMarks_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // "Name=0|1" below OPT_MenuItem_SmartSelectionOptions_
+        QTest::addColumn<QList<int>>("rules");
+        const QStringList OldVersion{QStringLiteral("KeepNewest=0"), QStringLiteral("KeepOldest=1"),
+                                     QStringLiteral("KeepwithshortestPath=1"), QStringLiteral("KeepwithlongestPath=0"),
+                                     QStringLiteral("KeepwithshortestFilename=0"),
+                                     QStringLiteral("KeepwithlongestFilename=0"), QStringLiteral("KeepFirst=0"),
+                                     QStringLiteral("KeepLast=1")};
+        QTest::newRow("first start") << QStringList() << QList<int>{9, 4, 5, 7, 1};
+        QTest::newRow("older version") << OldVersion << QList<int>{9, 3, 5, 2, 0};
+        QTest::newRow("copy names stored")
+            << (OldVersion + QStringList{QStringLiteral("KeepOriginalNames=0"), QStringLiteral("KeepCopyNames=1")})
+            << QList<int>{10, 3, 5, 2, 0};
+        QTest::newRow("names rule stored off")
+            << (OldVersion + QStringList{QStringLiteral("KeepOriginalNames=0"), QStringLiteral("KeepCopyNames=0")})
+            << QList<int>{3, 5, 2, 0, 0};
+    }
+    void storedRuleMarks()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QList<int>, rules);
+        {
+            SettingsStore Store;
+            Store.DeleteKey(QStringLiteral("Main"));
+            for (const QString &Mark : stored)
+                Store.WriteInteger(QStringLiteral("Main"),
+                                   QStringLiteral("OPT_MenuItem_SmartSelectionOptions_") + Mark.section(u'=', 0, 0)
+                                       + QStringLiteral("_Checked"),
+                                   Mark.section(u'=', 1).toInt());
+            QVERIFY(Store.Sync());
+        }
+        TProgramWindows W;
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        const TSelectRuleList Got = BuildRuleList(W.Form.AutoSelect()->MenuState());
+        QCOMPARE(QList<int>(Got.begin(), Got.end()), rules);
+        QAction *First = nullptr;
+        for (QAction *A : W.Form.ResultsPage()->RuleMenu()->actions())
+            if (!First && A->isCheckable())
+                First = A;
+        QCOMPARE(First->text(), QStringLiteral("Keep original names"));
+        W.Form.close();
+    }
+
+    // "Protect files in these folders" switches the protection of the results shown.
+    void checkBoxSwitchesProtection()
+    {
+        TFixture F(QStringLiteral("keep/a,x/a"));
+        QVERIFY(F.Node("keep/a")->Protected);
+        F.W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_ProtectDirs"))->setChecked(false);
+        QVERIFY(!F.Node("keep/a")->Protected);
+        UserSetCheck(F.W.Form.Results(), F.Node("keep/a"), true, true);
+        QVERIFY(F.Node("keep/a")->Checked);
+        F.W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_ProtectDirs"))->setChecked(true);
+        QVERIFY(F.Node("keep/a")->Protected);
+        QVERIFY(!F.Node("keep/a")->Checked);
+    }
+};
+
+// Settings and trash in a temporary folder.
+PAXMERE_TEST_MAIN_WITH_HOME(QApplication, TestProtectedFiles)
+
+#include "tst_protectedfiles.moc"
