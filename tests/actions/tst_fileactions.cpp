@@ -151,9 +151,14 @@ private slots:
         QTRY_VERIFY(!F.Actions.Busy());
 
         QCOMPARE(F.State(), After);
-        // A backup asks nothing first; it ends with the move's notice.
-        QCOMPARE(F.Dialogs.Notices.size(), 1);
+        // A backup asks nothing first; it ends with the move's notice. The others ask, then
+        // tell what went.
+        QCOMPARE(F.Dialogs.Notices.size(), Mode == dmBackup ? 1 : 2);
         QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Moving Files") : QStringLiteral("Delete Multiple Items"));
+        const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 Byte) to the trash.")
+            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte).")
+                                               : QStringLiteral("Moved 3 files (310 Byte).");
+        QCOMPARE(Mode == dmBackup ? F.Dialogs.Notices.last().Content : F.Dialogs.Notices.last().Instruction, Went);
         QVERIFY(F.Opened.isEmpty());
         const QStringList Gone = {QStringLiteral("g1/b"), QStringLiteral("g1/c"), QStringLiteral("g2/a")};
         for (const QString &Rel : Gone)
@@ -192,12 +197,13 @@ private slots:
             << int(dmRecycle) << false << "Delete Multiple Items"
             << "Are you sure you want to move the selected items to the Trash?"
             << "All files from the result list with a check mark applied next to will be sent to the Trash "
-               "(read additional info below).\n\nClick 'Yes' to delete 2 file(s).";
+               "(read additional info below).\n\nFrees 200 Byte once the trash is emptied.\n\nClick 'Yes' to delete 2 "
+               "file(s).";
         QTest::newRow("many for good")
             << int(dmPermanent) << false << "Delete Multiple Items"
             << "Are you sure you want to permanently delete all of the selected files?"
             << "All files from the results list with a check mark applied next to will be deleted (permanently)."
-               "\n\nClick 'Yes' to delete 2 file(s).";
+               "\n\nFrees 200 Byte.\n\nClick 'Yes' to delete 2 file(s).";
         QTest::newRow("one to trash") << int(dmRecycle) << true << "Delete File"
                                       << "Are you sure you want to move this file to the Trash?"
                                       << "a\nSize: 100 Byte\nDate modified: ";
