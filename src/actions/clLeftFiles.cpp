@@ -36,7 +36,7 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
         return WithError(QStringLiteral("its file system cannot make copy-on-write clones (reflinks)"), Check.Error);
     case TLeftReason::SurvivorChanged:
         return QStringLiteral("its copy ") + Check.Other
-            + QStringLiteral(" changed or disappeared before it could be shared, so it was left as it is");
+            + QStringLiteral(" changed or disappeared before it could be shared");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

@@ -84,9 +84,12 @@ TReplaceDone ReplaceOne(const TReplaceTarget &Target, TShareKind Kind, const std
     }
     Check = CheckBeforeRemoval(Target.Removal, Between);
     if (Check.Reason == TLeftReason::NoSurvivor) {
-        // Its only copies may be further names of this same file: nothing to share then.
+        // Its copies may have become further names of this same file: nothing to share then.
         const TPathInfo Now = StatPath(QFile::encodeName(Target.Removal.Path).constData());
-        for (const TSurvivorCandidate &Other : Target.SameFile) {
+        std::vector<TSurvivorCandidate> Others = Target.SameFile;
+        if (Target.Removal.Survivors)
+            Others.insert(Others.end(), Target.Removal.Survivors->Files.begin(), Target.Removal.Survivors->Files.end());
+        for (const TSurvivorCandidate &Other : Others) {
             const TPathInfo Info = StatPath(QFile::encodeName(Other.Path).constData());
             if (Info.Exists && Info.Device == Now.Device && Info.Inode == Now.Inode) {
                 Check.Reason = TLeftReason::SameFile;

@@ -29,7 +29,8 @@ struct TReplaceDone
     bool Freed = false; // the checked file lost its last name
 };
 
-// Proves a copy of Target, then replaces Target by a link or clone of it. Between runs
+// Proves a copy of Target, then replaces Target by a link or clone of it. Without a proven
+// copy, a copy that is now another name of Target itself is told as such (SameFile). Between runs
 // between the blocks compared (false cancels); Hook is handed to the replacement.
 TReplaceDone ReplaceOne(const TReplaceTarget &Target, TShareKind Kind, const std::function<bool()> &Between = {},
                         const TReplaceHook &Hook = {});

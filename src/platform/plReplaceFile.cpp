@@ -174,7 +174,10 @@ TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Li
     if (Dir.Get() < 0)
         return Outcome(TReplaceStatus::Failed, errno);
     TTemporary Temporary(Dir.Get());
-    int Error = Kind == TShareKind::HardLink ? MakeLink(SurvivorFd.Get(), Dir.Get(), Temporary)
+    int Error = Hook ? Hook(TReplaceStep::BeforeShare) : 0;
+    if (Error != 0)
+        return Outcome(TReplaceStatus::Failed, Error);
+    Error = Kind == TShareKind::HardLink ? MakeLink(SurvivorFd.Get(), Dir.Get(), Temporary)
                                              : MakeClone(SurvivorFd.Get(), Dir.Get(), Open, Temporary);
     if (Error != 0) {
         // A link of a file that lost its last name meanwhile fails with ENOENT.
@@ -184,10 +187,15 @@ TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Li
     }
     if (Hook && (Error = Hook(TReplaceStep::TemporaryMade)) != 0)
         return Outcome(TReplaceStatus::Failed, Error);
-    // The temporary file must be the survivor's bytes: its inode, or a clone of its size.
+    // The temporary file must be the survivor's bytes: its inode, or a clone of its size
+    // while the survivor still has a name (a clone of a removed file would be no copy).
     struct stat Made {};
     if (::fstatat(Dir.Get(), Temporary.Name(), &Made, AT_SYMLINK_NOFOLLOW) != 0)
         return Outcome(TReplaceStatus::Failed, errno);
+    if (::fstat(SurvivorFd.Get(), &Kept) != 0 || Kept.st_nlink == 0)
+        return Outcome(TReplaceStatus::SurvivorGone);
+    if (!MatchesIdentity(IdentityOfStat(Kept), Proven))
+        return Outcome(TReplaceStatus::SurvivorChanged);
     if ((Kind == TShareKind::HardLink && !SameInode(Made, Kept)) || Made.st_size != Kept.st_size)
         return Outcome(TReplaceStatus::SurvivorChanged);
     if (Hook && (Error = Hook(TReplaceStep::BeforeRename)) != 0)

@@ -32,9 +32,10 @@ struct TReplaceOutcome
     bool Freed = false;
 };
 
-// The moments a test may step in: once the temporary file exists, and right before the
-// final check of the checked file. A hook returning an error number fails the step.
-enum class TReplaceStep { TemporaryMade, BeforeRename };
+// The moments a test may step in: right before the new file is made, once it exists under
+// its temporary name, and right before the last check of the checked file. A hook returning
+// an error number fails the step.
+enum class TReplaceStep { BeforeShare, TemporaryMade, BeforeRename };
 using TReplaceHook = std::function<int(TReplaceStep Step)>;
 
 // Replaces the file at Target (which must still have the identity Listed) by a clone or a
