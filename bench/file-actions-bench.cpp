@@ -1,12 +1,14 @@
 // Times one file action on many checked files, offscreen, with the results view and the
-// progress window on screen: "trash", "delete" (for good) or "move". Builds COUNT groups of
+// progress window on screen: "trash", "delete" (for good), "move", or the replacement of each
+// checked file by a "hardlink" or a "reflink" (a clone; FOLDER must then be on a file system
+// with clones, such as XFS or Btrfs). Builds COUNT groups of
 // two files in a temporary folder (the second file of each checked), runs the command
 // without confirmation, and reports the time, the paints of the progress window and the
 // longest pause of the event loop. The files are small, or with --mixed of mixed sizes from
 // 4 KiB to 4 MiB (most of them small). With --no-proof protect-last is off, so no copy is
 // proven to stay before a file goes (the cost of that proof is the difference).
 //
-//   file-actions-bench trash|delete|move [COUNT] [FOLDER] [--mixed] [--no-proof]
+//   file-actions-bench trash|delete|move|hardlink|reflink [COUNT] [FOLDER] [--mixed] [--no-proof]
 
 #include "PaintClock.h"
 #include "clDialogs.h"
@@ -99,8 +101,9 @@ qint64 Fill(TResultsModel &Model, const QString &Root, int Count, bool Mixed)
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2 || (std::strcmp(argv[1], "trash") && std::strcmp(argv[1], "delete") && std::strcmp(argv[1], "move"))) {
-        std::fprintf(stderr, "usage: %s trash|delete|move [COUNT] [FOLDER]\n", argv[0]);
+    const char *const Modes[] = {"trash", "delete", "move", "hardlink", "reflink"};
+    if (argc < 2 || std::none_of(std::begin(Modes), std::end(Modes), [&](const char *M) { return !std::strcmp(argv[1], M); })) {
+        std::fprintf(stderr, "usage: %s trash|delete|move|hardlink|reflink [COUNT] [FOLDER]\n", argv[0]);
         return 2;
     }
     const QByteArray Mode = argv[1];
@@ -149,7 +152,10 @@ int main(int argc, char *argv[])
         TFileActionOptions Options;
         Options.ConfirmDeletion = false;
         Options.ProtectLast = Proof;
-        Options.DeleteMode = Mode == "delete" ? dmPermanent : dmRecycle;
+        Options.DeleteMode = Mode == "delete" ? dmPermanent
+            : Mode == "hardlink"              ? dmHardLink
+            : Mode == "reflink"               ? dmReflink
+                                              : dmRecycle;
         return Options;
     };
     App.processEvents();
@@ -182,7 +188,7 @@ int main(int argc, char *argv[])
     }
     const qint64 Elapsed = Clock.elapsed();
 
-    std::printf("%-6s %6d checked files (%.0f MiB checked), %s: %7.2f s, %d paints of the progress window, longest gap "
+    std::printf("%-8s %6d checked files (%.0f MiB checked), %s: %7.2f s, %d paints of the progress window, longest gap "
                 "between paints %lld ms, longest event-loop pause %lld ms, %d entries left\n",
                 Mode.constData(), Count, double(Bytes) / 2 / 1048576, Proof ? "survivor proven" : "no proof",
                 double(Elapsed) / 1000.0, Paints.Paints, Paints.LongestGap, LongestLoopGap, ScanStatus.FilesFound);

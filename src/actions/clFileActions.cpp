@@ -18,6 +18,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <set>
 #include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,20 @@ auto WhilePumping(TWork Work) -> decltype(Work())
 
 bool NotCancelled() { return !ScanStatus.CancelProcess; }
 
+// "1 file (12 Byte)", "3 files (1.2 GB)"
+QString FilesText(int Count, int64_t Bytes)
+{
+    return (Count == 1 ? QStringLiteral("1 file") : QString::number(Count) + QStringLiteral(" files"))
+        + QStringLiteral(" (") + FileSizeText(Bytes) + QLatin1Char(')');
+}
+
+const char *const ReplaceNote[] = {
+    "Each checked file is replaced only after a copy of it that stays (not checked) was found unchanged and byte "
+    "for byte equal at that moment. Its path, name and folder stay as they are.",
+    "A file whose copy lies on another file system, a file on a file system that cannot make clones, a symbolic "
+    "link and a file that is already a hard link of its copy are left as they are and listed at the end.",
+};
+
 void Cancel() { ScanStatus.CancelProcess = true; }
 
 } // namespace
@@ -88,6 +103,16 @@ bool DeleteFileForced(const QString &Path, int *Error)
     const int Second = errno;
     ::chmod(P.constData(), Info.st_mode & 07777);
     return Failed(Second);
+}
+
+int64_t FreedSpace(const PNodeArray &Nodes)
+{
+    std::set<std::pair<uint64_t, uint64_t>> Counted;
+    int64_t Bytes = 0;
+    for (const TResultNode *Node : Nodes)
+        if (Node->Data && (Node->Data->Inode == 0 || Counted.insert({Node->Data->Device, Node->Data->Inode}).second))
+            Bytes += Node->Data->Size;
+    return Bytes;
 }
 
 TFileActions::TFileActions(TResultsModel &Results, TDestinationDirs &Dirs, QObject *Parent)
@@ -127,10 +152,15 @@ void TFileActions::DeleteCheckedFiles()
     if (!ReadDeleteMode())
         return;
     TRunning Running(*this);
-    FTargetNodes = CollectCheckedFiles(FResults, nkFile, nullptr, FOptions.ProtectLast);
+    FTargetNodes = CollectTargets(nullptr);
     if (FTargetNodes.empty())
         return;
     ContinueDelete();
+}
+
+PNodeArray TFileActions::CollectTargets(TResultNode *Group) const
+{
+    return CollectCheckedFiles(FResults, nkFile, Group, FOptions.ProtectLast || IsReplaceMode(FOptions.DeleteMode));
 }
 
 void TFileActions::DeleteFocusedFile(TResultNode *Focused)
@@ -152,7 +182,7 @@ void TFileActions::DeleteCheckedInGroup(TResultNode *Focused)
     if (!Group || !ReadDeleteMode())
         return;
     TRunning Running(*this);
-    FTargetNodes = CollectCheckedFiles(FResults, nkFile, Group, FOptions.ProtectLast);
+    FTargetNodes = CollectTargets(Group);
     if (FTargetNodes.empty())
         return;
     ContinueDelete();
@@ -184,28 +214,50 @@ bool TFileActions::EnsureBackupDir()
     return IsDirectory(FDirs.BackupDir);
 }
 
-bool TFileActions::Confirm()
+void TFileActions::FillConfirmation(TNoticeRequest &Request) const
 {
-    if (!FOptions.ConfirmDeletion)
-        return true;
-    const bool Recycle = FOptions.DeleteMode == dmRecycle;
+    const TDeleteMode Mode = FOptions.DeleteMode;
+    const bool Recycle = Mode == dmRecycle, Replace = IsReplaceMode(Mode);
     const int Count = int(FTargetNodes.size());
-    TNoticeRequest Request;
-    ResetNoticeDialog(Request);
     if (Count >= 2) {
-        Request.Title = GetMessage(QStringLiteral("CONST_DeleteSelection"));
-        Request.Instruction = GetMessage(Recycle ? QStringLiteral("CONST_ConfirmDelSelected")
-                                                 : QStringLiteral("CONST_ConfirmDelSelectedPerma"));
-        Request.Content = Recycle
-            ? QStringLiteral("All files from the result list with a check mark applied next to will be sent to the "
-                             "Trash (read additional info below).")
-            : QStringLiteral("All files from the results list with a check mark applied next to will be deleted "
-                             "(permanently).");
+        Request.Title = Replace ? QStringLiteral("Replace Duplicates") : GetMessage(QStringLiteral("CONST_DeleteSelection"));
+        if (Mode == dmReflink) {
+            Request.Instruction =
+                QStringLiteral("Are you sure you want to replace the selected files with copy-on-write clones?");
+            Request.Content = QStringLiteral(
+                "Each file from the results list with a check mark applied next to will be replaced by a copy-on-write "
+                "clone (reflink) of a copy of it that stays. Every path stays; the copies share their space on disk "
+                "until one of them is changed.");
+        } else if (Mode == dmHardLink) {
+            Request.Instruction = QStringLiteral("Are you sure you want to replace the selected files with hard links?");
+            Request.Content = QStringLiteral(
+                "Each file from the results list with a check mark applied next to will be replaced by a hard link to a "
+                "copy of it that stays. Every path stays, but the paths will share one file: a change to one changes "
+                "all.");
+        } else {
+            Request.Instruction = GetMessage(Recycle ? QStringLiteral("CONST_ConfirmDelSelected")
+                                                     : QStringLiteral("CONST_ConfirmDelSelectedPerma"));
+            Request.Content = Recycle
+                ? QStringLiteral("All files from the result list with a check mark applied next to will be sent to "
+                                 "the Trash (read additional info below).")
+                : QStringLiteral("All files from the results list with a check mark applied next to will be deleted "
+                                 "(permanently).");
+        }
     } else {
         const TFileData *Data = FTargetNodes.front()->Data.get();
-        Request.Title = GetMessage(QStringLiteral("CONST_DeleteFile"));
-        Request.Instruction =
-            GetMessage(Recycle ? QStringLiteral("CONST_ConfirmDel") : QStringLiteral("CONST_ConfirmDelPerma"));
+        if (Mode == dmReflink) {
+            Request.Title = QStringLiteral("Replace File");
+            Request.Instruction =
+                QStringLiteral("Are you sure you want to replace this file with a copy-on-write clone of its copy?");
+        } else if (Mode == dmHardLink) {
+            Request.Title = QStringLiteral("Replace File");
+            Request.Instruction = QStringLiteral("Are you sure you want to replace this file with a hard link to its "
+                                                 "copy? The paths will share one file: a change to one changes all.");
+        } else {
+            Request.Title = GetMessage(QStringLiteral("CONST_DeleteFile"));
+            Request.Instruction =
+                GetMessage(Recycle ? QStringLiteral("CONST_ConfirmDel") : QStringLiteral("CONST_ConfirmDelPerma"));
+        }
         Request.Content = Data->Name + NewLine
             + FillPlaceholders(QStringLiteral("%s: %s"),
                                {GetMessage(QStringLiteral("CONST_FileSize")), FileSizeText(Data->Size)})
@@ -213,10 +265,36 @@ bool TFileActions::Confirm()
             + FillPlaceholders(QStringLiteral("%s: %s"),
                                {GetMessage(QStringLiteral("CONST_FileDateModified")), ResultDateText(Data->Age)});
     }
-    Request.Content += NewLine + NewLine + FillPlaceholders(QStringLiteral("Click 'Yes' to delete %d file(s)."), {Count});
+    // What it frees: the trash keeps the files (and their space) until it is emptied.
+    const QString Frees = QStringLiteral("Frees ") + FileSizeText(FreedSpace(FTargetNodes));
+    Request.Content += NewLine + NewLine + Frees
+        + (Recycle ? QStringLiteral(" once the trash is emptied.") : QStringLiteral("."));
+    if (Replace) {
+        Request.Content += NewLine
+            + QStringLiteral("Each group keeps at least one file to share, even when \"Prevent deletion of at least one "
+                             "file per group\" is off.");
+        Request.Content += NewLine + NewLine
+            + FillPlaceholders(QStringLiteral("Click 'Yes' to replace %d file(s)."), {Count});
+    } else {
+        Request.Content += NewLine + NewLine
+            + FillPlaceholders(QStringLiteral("Click 'Yes' to delete %d file(s)."), {Count});
+    }
+}
+
+bool TFileActions::Confirm()
+{
+    if (!FOptions.ConfirmDeletion)
+        return true;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    FillConfirmation(Request);
     QStringList Note;
-    for (const char *Paragraph : DeleteNote)
-        Note << QString::fromUtf8(Paragraph);
+    if (IsReplaceMode(FOptions.DeleteMode))
+        for (const char *Paragraph : ReplaceNote)
+            Note << QString::fromUtf8(Paragraph);
+    else
+        for (const char *Paragraph : DeleteNote)
+            Note << QString::fromUtf8(Paragraph);
     Request.ExpandedText = Note.join(NewLine + NewLine);
     Request.CollapsedControlText = QStringLiteral("Show Additional Info");
     Request.ExpandedControlText = QStringLiteral("Hide Additional Info");
@@ -244,8 +322,12 @@ void TFileActions::ConfirmAndDelete()
     Progress().SetProgressMarquee(true);
     ScanStatus.Status = psDeleting;
     ScanStatus.CancelProcess = false;
+    FWentCount = 0;
+    FWentBytes = 0;
     if (FOptions.DeleteMode == dmRecycle)
         StartRecycle();
+    else if (IsReplaceMode(FOptions.DeleteMode))
+        ReplaceFiles();
     else
         DeletePermanently();
 }
@@ -306,10 +388,13 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
                     Result.Reason = TLeftReason::Failed;
                 return Result;
             });
-            if (Check.Ok())
+            if (Check.Ok()) {
+                ++FWentCount;
+                FWentBytes += Node->Data->Size;
                 FResults.RemoveFile(Node);
-            else
+            } else {
                 Left.Add(Target.Path, Check, TFileAction::Delete);
+            }
         }
         Progress().SetProgressPosition(i + 1);
         Progress().SetProgressMarquee(false);
@@ -337,7 +422,63 @@ void TFileActions::DeletePermanently()
     Summary();
     ScanStatus.Status = psIdle;
     AfterFileAction();
-    TellLeftFiles(QStringLiteral("Delete Files"), Left);
+    TellOutcome(QStringLiteral("Delete Files"), QStringLiteral("Deleted ") + FilesText(FWentCount, FWentBytes) + u'.',
+                Left);
+}
+
+void TFileActions::ReplaceFiles()
+{
+    const bool Clone = FOptions.DeleteMode == dmReflink;
+    const TShareKind Kind = Clone ? TShareKind::Clone : TShareKind::HardLink;
+    Progress().SetProgressTitle(QStringLiteral("Replacing Files"),
+                               Clone ? QStringLiteral("Paxmere replaces your selected files with copy-on-write clones - "
+                                                      "this may take a while.")
+                                     : QStringLiteral("Paxmere replaces your selected files with hard links - this may "
+                                                      "take a while."));
+    const int Count = int(FTargetNodes.size());
+    const std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes);
+    TLeftFiles Left;
+    int64_t Freed = 0;
+    {
+        TResultsUpdate Update(FResults);
+        for (int i = 0; i < Count; ++i) {
+            if (ScanStatus.CancelProcess)
+                break;
+            TResultNode *Node = FTargetNodes[size_t(i)];
+            if (!Node->Checked || !Node->Data)
+                continue;
+            const TReplaceTarget &Target = Plan[size_t(i)];
+            const TReplaceDone Done = WhilePumping(
+                [&Target, Kind, Hook = ReplaceHook] { return ReplaceOne(Target, Kind, &NotCancelled, Hook); });
+            if (Done.Check.Ok()) {
+                ++FWentCount;
+                if (Done.Freed)
+                    Freed += Node->Data->Size;
+                FResults.RemoveFile(Node);
+            } else {
+                Left.Add(Target.Removal.Path, Done.Check, TFileAction::Replace);
+            }
+            Progress().SetProgressPosition(i + 1);
+            Progress().SetProgressMarquee(false);
+            Progress().SetProgressText(FillPlaceholders(QStringLiteral("Replaced %d out of %d Files"),
+                                                        {Progress().ProgressPosition(), Progress().ProgressMaximum()}));
+            Summary();
+            PumpMessages();
+        }
+        DeleteEmptyGroups(FResults);
+    }
+    QCoreApplication::processEvents();
+    Progress().HideProgressWindow();
+    Summary();
+    ScanStatus.Status = psIdle;
+    AfterFileAction();
+    const QString Went = FWentCount == 1 ? QStringLiteral("Replaced 1 file with ")
+                                         : QStringLiteral("Replaced ") + QString::number(FWentCount)
+                                               + QStringLiteral(" files with ");
+    TellOutcome(QStringLiteral("Replace Files"),
+                Went + (Clone ? QStringLiteral("copy-on-write clones") : QStringLiteral("hard links"))
+                    + QStringLiteral(", freeing ") + FileSizeText(Freed) + u'.',
+                Left);
 }
 
 void TFileActions::RecycleFinished()
@@ -369,8 +510,11 @@ void TFileActions::RecycleFinished()
             Progress().SetProgressPosition(int(FTargetNodes.size()));
             for (int i = int(FTargetNodes.size()) - 1; i >= 0; --i) {
                 TResultNode *Node = FTargetNodes[size_t(i)];
-                if (Live.count(Node) && Node->Checked && Node->Data && !PathTaken(Node->Data->FullPath()))
+                if (Live.count(Node) && Node->Checked && Node->Data && !PathTaken(Node->Data->FullPath())) {
+                    ++FWentCount;
+                    FWentBytes += Node->Data->Size;
                     FResults.RemoveFile(Node);
+                }
                 Progress().SetProgressPosition(i);
                 Progress().SetProgressText(
                     FormatMessage(TextName, {Progress().ProgressPosition(), Progress().ProgressMaximum()}));
@@ -385,7 +529,8 @@ void TFileActions::RecycleFinished()
     FTargetNodes.clear();
     AfterFileAction();
     SetBusy(FRunning, false);
-    TellLeftFiles(QStringLiteral("Recycling Files"), Left);
+    TellOutcome(QStringLiteral("Recycling Files"),
+                QStringLiteral("Moved ") + FilesText(FWentCount, FWentBytes) + QStringLiteral(" to the trash."), Left);
 }
 
 bool TFileActions::StopWorker(int TimeoutMs)
@@ -452,6 +597,8 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
              : QStringLiteral("Please wait while your files are being copied."));
     ScanStatus.Status = psCopyMove;
     ScanStatus.CancelProcess = false;
+    FWentCount = 0;
+    FWentBytes = 0;
     const QString TextName = Move ? QStringLiteral("CONST_Moving_x_of_y_Files") : QStringLiteral("CONST_Copying_x_of_y_Files");
     const TFileAction Action = Move ? TFileAction::Move : TFileAction::Copy;
     // A move removes the file from its place: with protect-last a copy must be proven to stay.
@@ -478,13 +625,17 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
                     if (Outcome.Result == TTransferResult::Changed)
                         Result.Reason = TLeftReason::Changed;
                     else if (Outcome.Result == TTransferResult::Failed)
-                        Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error};
+                        Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error, QString()};
                     return Result;
                 });
-                if (!Check.Ok())
+                if (!Check.Ok()) {
                     Left.Add(Target.Path, Check, Action);
-                else if (Move)
-                    FResults.RemoveFile(Node);
+                } else {
+                    ++FWentCount;
+                    FWentBytes += Node->Data->Size;
+                    if (Move)
+                        FResults.RemoveFile(Node);
+                }
             }
             Progress().SetProgressPosition(i + 1);
             Progress().SetProgressText(
@@ -520,9 +671,11 @@ void TFileActions::FinishTransfer(bool Move, const QString &Destination, const T
     Request.ExpandedText = QStringLiteral("File destination: ") + NewLine + Destination;
     Request.FooterText = QStringLiteral("Action completed");
     Request.FooterIcon = niInformation;
+    Request.Content = (Move ? QStringLiteral("Moved ") : QStringLiteral("Copied ")) + FilesText(FWentCount, FWentBytes)
+        + u'.';
     // What stayed is told in this same notice.
     if (!Left.Empty()) {
-        Request.Content = Left.Headline() + NewLine + NewLine + Left.List();
+        Request.Content += NewLine + NewLine + Left.Headline() + NewLine + NewLine + Left.List();
         Request.FooterIcon = niWarning;
     }
     if (FDialogs->ShowNotice(Request) != nrOK && OpenFolder)
@@ -541,20 +694,26 @@ void TFileActions::AfterFileAction()
     Summary();
 }
 
-void TFileActions::TellLeftFiles(const QString &Title, const TLeftFiles &Left)
+void TFileActions::TellOutcome(const QString &Title, const QString &Outcome, const TLeftFiles &Left)
 {
-    if (Left.Empty() || FStopping)
+    // Who switched the confirmation off hears only of files left.
+    if (FStopping || (Left.Empty() && (FWentCount == 0 || !FOptions.ConfirmDeletion)))
         return;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Title = Title;
-    Request.Instruction = Left.Headline();
-    Request.Content = Left.List();
-    Request.FooterText = QStringLiteral("These files were not touched.");
-    Request.FooterIcon = niWarning;
+    Request.FooterText = QStringLiteral("Action completed");
+    Request.FooterIcon = niInformation;
+    if (Left.Empty()) {
+        Request.Instruction = Outcome;
+    } else {
+        Request.Instruction = Left.Headline();
+        Request.Content = (FWentCount > 0 ? Outcome + NewLine + NewLine : QString()) + Left.List();
+        Request.FooterText = QStringLiteral("These files were not touched.");
+        Request.FooterIcon = niWarning;
+    }
     FDialogs->ShowNotice(Request);
 }
-
 
 void TFileActions::PumpMessages()
 {

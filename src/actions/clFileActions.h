@@ -6,6 +6,7 @@
 
 #include "clLeftFiles.h"
 #include "clRecycleThread.h"
+#include "clReplaceFiles.h"
 #include "clResultsModel.h"
 
 #include <QObject>
@@ -15,9 +16,18 @@
 #include <functional>
 
 class TDialogs;
+struct TNoticeRequest;
 class TProgressWindow;
 
-enum TDeleteMode { dmRecycle, dmPermanent, dmBackup };
+// The stored modes: new ones only ever go after the last.
+enum TDeleteMode { dmRecycle, dmPermanent, dmBackup, dmReflink, dmHardLink };
+inline constexpr int DeleteModeCount = 5;
+
+// The modes that keep every path and replace the file behind it by a shared one.
+inline bool IsReplaceMode(TDeleteMode Mode) { return Mode == dmReflink || Mode == dmHardLink; }
+
+// The space removing Nodes frees: their sizes, each file (device and inode) counted once.
+int64_t FreedSpace(const PNodeArray &Nodes);
 
 // Where deleted files are backed up (always ending in "/", or empty when unset) and the
 // folder the last folder choice started from. The main window owns them; the settings
@@ -91,6 +101,9 @@ public:
     bool StopWorker(int TimeoutMs);
     // How the trash worker moves one file; the desktop trash unless set.
     TTrashFunction TrashFile;
+    // Handed to each replacement of a file by a link or clone (tests step in with it); it runs
+    // on the thread that does the replacing.
+    TReplaceHook ReplaceHook;
 
 signals:
     void BusyChanged(bool Busy);
@@ -111,11 +124,17 @@ private:
     void StartRecycle();
     void RecycleFinished();
     void DeletePermanently();
+    void ReplaceFiles();
+    // The checked files a delete command starts from; the replace modes always keep a copy.
+    PNodeArray CollectTargets(TResultNode *Group) const;
+    // The confirmation's title, instruction and content for the mode and the targets.
+    void FillConfirmation(TNoticeRequest &Request) const;
     void TransferFiles(bool Move, bool Backup);
     void FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left);
     void AfterFileAction();
-    // The one notice after a delete or trashing that left files, when it did.
-    void TellLeftFiles(const QString &Title, const TLeftFiles &Left);
+    // The one notice at the end of a delete, trashing or replacement: what went (Outcome)
+    // and what was left, with the reasons.
+    void TellOutcome(const QString &Title, const QString &Outcome, const TLeftFiles &Left);
     void PumpMessages();
     void ShowProgress(int Maximum);
     void Summary();
@@ -132,4 +151,7 @@ private:
     bool FRecycling = false;
     bool FRunning = false;
     bool FStopping = false;
+    // What the running command did: files gone (or replaced) and their bytes.
+    int FWentCount = 0;
+    int64_t FWentBytes = 0;
 };

@@ -24,6 +24,19 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::NoSurvivor:
         return QStringLiteral("no other copy of it could be found unchanged and with the same content, so it may be "
                               "the last one");
+    case TLeftReason::IsLink:
+        return QStringLiteral("it is a symbolic link: links are never followed or replaced");
+    case TLeftReason::SameFile:
+        return QStringLiteral("it is already a hard link of ") + Check.Other
+            + QStringLiteral(": the paths share one file, there is nothing to free");
+    case TLeftReason::OtherFileSystem:
+        return QStringLiteral("its copy ") + Check.Other
+            + QStringLiteral(" lies on another file system, and links and clones cannot cross file systems");
+    case TLeftReason::NoClones:
+        return WithError(QStringLiteral("its file system cannot make copy-on-write clones (reflinks)"), Check.Error);
+    case TLeftReason::SurvivorChanged:
+        return QStringLiteral("its copy ") + Check.Other
+            + QStringLiteral(" changed or disappeared before it could be shared");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:
@@ -36,6 +49,8 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
         return WithError(QStringLiteral("it could not be deleted"), Check.Error);
     case TFileAction::Move:
         return WithError(QStringLiteral("it could not be moved"), Check.Error);
+    case TFileAction::Replace:
+        return WithError(QStringLiteral("it could not be replaced"), Check.Error);
     case TFileAction::Copy:
         break;
     }

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-enum class TFileAction { Trash, Delete, Move, Copy };
+enum class TFileAction { Trash, Delete, Move, Copy, Replace };
 
 struct TLeftFile
 {

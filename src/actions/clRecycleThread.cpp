@@ -51,7 +51,7 @@ void TRecycleThread::Execute()
                 const QString Path = WithoutEndMark(FileList.at(i));
                 Outcome.Trashed = Trash ? Trash(Path, &Error) : MoveToTrash(Path, nullptr, &Error);
                 if (!Outcome.Trashed)
-                    Outcome.Check = {TLeftReason::Failed, Error};
+                    Outcome.Check = {TLeftReason::Failed, Error, QString()};
             }
             Outcomes.push_back(Outcome);
         }

@@ -37,12 +37,26 @@ struct TRemovalTarget
 };
 
 // Why a file was left where it is.
-enum class TLeftReason { None, Vanished, Changed, NoSurvivor, Cancelled, Failed };
+// The last five concern replacing a file by a link or clone of its copy (Other).
+enum class TLeftReason {
+    None,
+    Vanished,
+    Changed,
+    NoSurvivor,
+    Cancelled,
+    Failed,
+    IsLink,
+    SameFile,
+    OtherFileSystem,
+    NoClones,
+    SurvivorChanged,
+};
 
 struct TRemovalCheck
 {
     TLeftReason Reason = TLeftReason::None;
     int Error = 0; // the system's error number, when there is one
+    QString Other; // the copy the reason is about, when there is one
     bool Ok() const { return Reason == TLeftReason::None; }
 };
 

@@ -477,6 +477,11 @@ void TPaxmereForm::BuildDeleteMenu()
             FSettings->SetDeleteMode(dmBackup);
         RefreshDeleteMenu();
     });
+    for (const TDeleteMode Mode : {dmReflink, dmHardLink})
+        connect(Item(DeleteModeItems[Mode]), &QAction::triggered, this, [this, Mode] {
+            if (FSettings)
+                FSettings->SetDeleteMode(Mode);
+        });
     connect(Item("PROTECTLAST1"), &QAction::triggered, this, &TPaxmereForm::SetProtectLast);
     connect(Item("HIDEEMPTY1"), &QAction::triggered, this, &TPaxmereForm::SetAutoHide);
 }
@@ -488,7 +493,9 @@ void TPaxmereForm::RefreshDeleteMenu()
     const TDeleteMode Mode = FSettings ? FSettings->DeleteMode() : dmRecycle;
     auto Caption = [this](TDeleteMode M) -> QString {
         static const char *const Defaults[] = {"Move deleted files to Trash (recommended)",
-                                               "Delete files permanently", "Backup deleted files to:"};
+                                               "Delete files permanently", "Backup deleted files to:",
+                                               "Replace duplicates with reflinks (copy-on-write clones)",
+                                               "Replace duplicates with hard links"};
         return FSettings ? FSettings->DeleteModeCaption(M) : QString::fromLatin1(Defaults[M]);
     };
     Item("MOVETOBIN1")->setText(Caption(dmRecycle));
@@ -504,6 +511,10 @@ void TPaxmereForm::RefreshDeleteMenu()
                                   {Backup, GetMessage(QStringLiteral("CONST_Folder_Does_Not_Exist"))});
     Item("BACKUP1")->setText(Backup);
     Item("BACKUP1")->setChecked(Mode == dmBackup);
+    for (const TDeleteMode M : {dmReflink, dmHardLink}) {
+        Item(DeleteModeItems[M])->setText(Caption(M));
+        Item(DeleteModeItems[M])->setChecked(Mode == M);
+    }
     Item("PROTECTLAST1")->setText(FResultsMenu->Item("Menu_ProtectlastfileinGroup")->text());
     Item("PROTECTLAST1")->setChecked(FSettings ? FSettings->ProtectLastFile() : true);
     Item("HIDEEMPTY1")->setText(FResultsMenu->Item("HideGroupswithonefileleft")->text());

@@ -134,6 +134,7 @@ void TColorButton::PickOther()
 
 TSettingsForm::TSettingsForm(SettingsStore &Store, TDestinationDirs &Dirs, QWidget *Parent)
     : QDialog(Parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FStore(Store),
       FDirs(Dirs),
       FStorage(Store, QStringLiteral("Settings"), this, SettingsStoredProperties)
 {
@@ -204,6 +205,16 @@ QWidget *TSettingsForm::BuildPage()
     VaultRow->addWidget(FVaultDir);
     VaultRow->addWidget(Browse);
     Layout->addLayout(VaultRow);
+    FReplaceReflink = Option<QRadioButton>(
+        Page, "OPT_RadioButton_ReplaceReflink", "Replace duplicates with reflinks (copy-on-write clones)",
+        "Every path stays: each deleted file becomes a clone of a copy that stays and shares its space on disk "
+        "(file systems with clones only, such as Btrfs and XFS)",
+        false);
+    FReplaceHardLink = Option<QRadioButton>(
+        Page, "OPT_RadioButton_ReplaceHardLink", "Replace duplicates with hard links",
+        "Every path stays, but the paths will share one file: a change to one changes all", false);
+    Layout->addWidget(FReplaceReflink);
+    Layout->addWidget(FReplaceHardLink);
 
     FProtectLast = Option<QCheckBox>(
         Page, "OPT_HTMLCheckBox_ProtectLastFileInGroup",
@@ -257,9 +268,36 @@ QWidget *TSettingsForm::BuildPage()
     return Page;
 }
 
+std::optional<TDeleteMode> StoredDeleteMode(const SettingsStore &Store)
+{
+    const QString Section = QStringLiteral("Settings");
+    const auto Version = Store.ReadInteger(Section, QStringLiteral("FormVersion"));
+    if (Version && *Version < 0)
+        return std::nullopt;
+    int Present = 0, Selected = 0;
+    TDeleteMode Mode = dmRecycle;
+    for (int M = 0; M < DeleteModeCount; ++M) {
+        const auto Value = Store.ReadInteger(Section, QLatin1String(DeleteModeControls[M]) + QStringLiteral("_Checked"));
+        if (!Value)
+            continue;
+        ++Present;
+        if (*Value != 0) {
+            ++Selected;
+            Mode = TDeleteMode(M);
+        }
+    }
+    if (Present == 0)
+        return std::nullopt;
+    return Selected == 1 ? Mode : dmRecycle;
+}
+
 void TSettingsForm::RestoreSettings()
 {
     FStorage.Restore();
+    // Restoring the radio buttons one by one lets the last stored one win; values that
+    // select no mode this program knows, or several, give the default instead.
+    if (const std::optional<TDeleteMode> Mode = StoredDeleteMode(FStore))
+        SetDeleteMode(*Mode);
 }
 
 bool TSettingsForm::SaveSettings()
@@ -321,6 +359,10 @@ TDeleteMode TSettingsForm::DeleteMode() const
         return dmPermanent;
     if (FMoveToVault->isChecked())
         return dmBackup;
+    if (FReplaceReflink->isChecked())
+        return dmReflink;
+    if (FReplaceHardLink->isChecked())
+        return dmHardLink;
     return dmRecycle;
 }
 
@@ -330,6 +372,8 @@ void TSettingsForm::SetDeleteMode(TDeleteMode Mode)
     case dmRecycle: FMoveToBin->setChecked(true); break;
     case dmPermanent: FPermaDel->setChecked(true); break;
     case dmBackup: FMoveToVault->setChecked(true); break;
+    case dmReflink: FReplaceReflink->setChecked(true); break;
+    case dmHardLink: FReplaceHardLink->setChecked(true); break;
     }
 }
 
@@ -345,6 +389,8 @@ QString TSettingsForm::DeleteModeCaption(TDeleteMode Mode) const
     switch (Mode) {
     case dmPermanent: return FPermaDel->text();
     case dmBackup: return FMoveToVault->text();
+    case dmReflink: return FReplaceReflink->text();
+    case dmHardLink: return FReplaceHardLink->text();
     case dmRecycle: break;
     }
     return FMoveToBin->text();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -63,7 +64,19 @@ inline constexpr TStoredProperty SettingsStoredProperties[] = {
     {"OPT_RadioButton_MoveToBin", "Checked"},
     {"OPT_RadioButton_MoveToVault", "Checked"},
     {"OPT_RadioButton_PermaDel", "Checked"},
+    {"OPT_RadioButton_ReplaceReflink", "Checked"},
+    {"OPT_RadioButton_ReplaceHardLink", "Checked"},
 };
+
+// The radio buttons of the delete modes, by TDeleteMode.
+inline constexpr const char *DeleteModeControls[DeleteModeCount] = {
+    "OPT_RadioButton_MoveToBin", "OPT_RadioButton_PermaDel", "OPT_RadioButton_MoveToVault",
+    "OPT_RadioButton_ReplaceReflink", "OPT_RadioButton_ReplaceHardLink"};
+
+// The delete mode a restored section "Settings" holds: the one mode stored as selected. No
+// value when none of the modes is stored (or the section is not restored); the default
+// (the trash) when the stored values select none or several.
+std::optional<TDeleteMode> StoredDeleteMode(const SettingsStore &Store);
 
 class TSettingsForm : public QDialog
 {
@@ -122,6 +135,7 @@ private:
     void BackupDirEdited(const QString &Text);
     void SelectBackupDir();
 
+    SettingsStore &FStore;
     TDestinationDirs &FDirs;
     TFormStorage FStorage;
     TFolderPicker FFolderPicker;
@@ -132,6 +146,8 @@ private:
     QRadioButton *FMoveToBin = nullptr;
     QRadioButton *FPermaDel = nullptr;
     QRadioButton *FMoveToVault = nullptr;
+    QRadioButton *FReplaceReflink = nullptr;
+    QRadioButton *FReplaceHardLink = nullptr;
     QLineEdit *FVaultDir = nullptr;
     QCheckBox *FProtectLast = nullptr;
     QCheckBox *FKeepFilePath = nullptr;

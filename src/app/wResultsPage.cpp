@@ -69,7 +69,7 @@ QMenu *TResultsPage::BuildDeleteMenu()
     auto *M = new QMenu(this);
     M->setObjectName(QStringLiteral("PopupMenu_Delete"));
     auto *Modes = new QActionGroup(M);
-    for (const char *Name : {"MOVETOBIN1", "PERMADELETE1", "BACKUP1"}) {
+    for (const char *Name : DeleteModeItems) {
         QAction *A = M->addAction(QString());
         A->setObjectName(QString::fromLatin1(Name));
         A->setCheckable(true);

@@ -10,6 +10,9 @@ class QTreeView;
 class TResultsView;
 class TTipsPanel;
 
+// The delete-mode items of the Delete button's drop-down, in the order of TDeleteMode.
+inline constexpr const char *DeleteModeItems[] = {"MOVETOBIN1", "PERMADELETE1", "BACKUP1", "REFLINK1", "HARDLINK1"};
+
 // The Results page: the results tree, the summary and tips panel, and the button bar with
 // "Auto Select" (and its rule menu), "Delete" and "New Search".
 class TResultsPage : public QWidget

@@ -39,15 +39,22 @@ bool MatchesIdentity(const TFileIdentity &Now, const TFileIdentity &Listed)
     return Listed.MTimeNs == 0 || Now.MTimeNs == Listed.MTimeNs;
 }
 
+TFileIdentity IdentityOfStat(const struct stat &Info)
+{
+    TFileIdentity Identity;
+    Identity.Device = uint64_t(Info.st_dev);
+    Identity.Inode = uint64_t(Info.st_ino);
+    Identity.Size = int64_t(Info.st_size);
+    Identity.MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+    return Identity;
+}
+
 bool IdentityOfFd(int Fd, TFileIdentity &Identity)
 {
     struct stat Info {};
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
         return false;
-    Identity.Device = uint64_t(Info.st_dev);
-    Identity.Inode = uint64_t(Info.st_ino);
-    Identity.Size = int64_t(Info.st_size);
-    Identity.MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+    Identity = IdentityOfStat(Info);
     return true;
 }
 

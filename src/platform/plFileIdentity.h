@@ -7,6 +7,7 @@
 #include <functional>
 
 struct TPathInfo;
+struct stat;
 
 // What identifies one file on disk. Zero fields are unknown and not compared.
 struct TFileIdentity
@@ -26,6 +27,9 @@ struct TFileIdentity
 // inode and modification time where Listed knows them.
 bool MatchesIdentity(const TPathInfo &Now, const TFileIdentity &Listed);
 bool MatchesIdentity(const TFileIdentity &Now, const TFileIdentity &Listed);
+
+// The identity in a file's status.
+TFileIdentity IdentityOfStat(const struct stat &Info);
 
 // The identity of an open file; false when fstat fails or it is no regular file.
 bool IdentityOfFd(int Fd, TFileIdentity &Identity);

@@ -1,3 +1,4 @@
+#include "FileActionsFixture.h"
 #include "FileResults.h"
 #include "OtherFileSystem.h"
 #include "RemovalLock.h"
@@ -24,76 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The file actions over results of real files (see FileResults.h for the layouts).
-struct TFixture
-{
-    TestTree Tree;
-    TResultsModel Model;
-    TDestinationDirs Dirs;
-    QWidget Owner;
-    TTaskDialog1 Window{&Owner};
-    TTaskDialogProgress Progress{Window};
-    TScriptedDialogs Dialogs;
-    TFileActions Actions{Model, Dirs};
-    TFileActionOptions Options;
-    QList<bool> ConfirmSettings;
-    QStringList Stored, Opened;
-
-    TFixture()
-    {
-        ScanStatus.FilesFound = 0;
-        ScanStatus.DuplicateSize = 0;
-        ScanStatus.CancelProcess = false;
-        ScanStatus.NextAPM = 0;
-        Actions.SetDialogs(&Dialogs);
-        Actions.SetProgressWindow(&Progress);
-        Actions.ReadOptions = [this] { return Options; };
-        Actions.SetConfirmDeletion = [this](bool Confirm) { ConfirmSettings << Confirm; };
-        Actions.StoreBackupDir = [this](const QString &Folder) { Stored << Folder; };
-        Actions.OpenFolder = [this](const QString &Folder) { Opened << Folder; };
-    }
-
-    void Build(const QString &Layout) { FillResultsWithFiles(Model, Tree, Layout); }
-    // Runs a command by its row name: "copy", "move", or a delete in the mode set.
-    void Run(const QString &Command)
-    {
-        if (Command == QLatin1String("copy"))
-            Actions.CopyFilesToFolder();
-        else if (Command == QLatin1String("move"))
-            Actions.MoveFilesToFolder();
-        else
-            Actions.DeleteCheckedFiles();
-    }
-    TResultNode *Node(const QString &Relative) const { return FindResult(Model, Tree.Root(), Relative); }
-    QString State() const { return ResultsLayout(Model, Tree.Root()); }
-    bool Exists(const QString &Relative) const { return QFileInfo::exists(Tree.Path(Relative)); }
-};
-
-QByteArray Read(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-// Puts other bytes of the same length at Path and gives it back its modification time to
-// the nanosecond, as "cp -p" or "touch -r" would: in place, or as a new file renamed over it.
-bool ReplaceKeepingTime(const QString &Path, bool NewFile)
-{
-    const QByteArray P = QFile::encodeName(Path);
-    struct stat Before {};
-    if (::stat(P.constData(), &Before) != 0)
-        return false;
-    const QByteArray Other(qsizetype(Before.st_size), 'z');
-    QFile F(NewFile ? Path + QStringLiteral(".new") : Path);
-    if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate) || F.write(Other) != Other.size())
-        return false;
-    F.close();
-    if (NewFile && ::rename(QFile::encodeName(F.fileName()).constData(), P.constData()) != 0)
-        return false;
-    const struct timespec Times[2] = {Before.st_atim, Before.st_mtim};
-    return ::utimensat(AT_FDCWD, P.constData(), Times, 0) == 0;
-}
 
 const char *ModeName(int Mode) { return Mode == dmRecycle ? "trash" : Mode == dmPermanent ? "for good" : "backup"; }
 
@@ -151,9 +82,14 @@ private slots:
         QTRY_VERIFY(!F.Actions.Busy());
 
         QCOMPARE(F.State(), After);
-        // A backup asks nothing first; it ends with the move's notice.
-        QCOMPARE(F.Dialogs.Notices.size(), 1);
+        // A backup asks nothing first; it ends with the move's notice. The others ask, then
+        // tell what went.
+        QCOMPARE(F.Dialogs.Notices.size(), Mode == dmBackup ? 1 : 2);
         QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Moving Files") : QStringLiteral("Delete Multiple Items"));
+        const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 Byte) to the trash.")
+            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte).")
+                                               : QStringLiteral("Moved 3 files (310 Byte).");
+        QCOMPARE(Mode == dmBackup ? F.Dialogs.Notices.last().Content : F.Dialogs.Notices.last().Instruction, Went);
         QVERIFY(F.Opened.isEmpty());
         const QStringList Gone = {QStringLiteral("g1/b"), QStringLiteral("g1/c"), QStringLiteral("g2/a")};
         for (const QString &Rel : Gone)
@@ -192,18 +128,37 @@ private slots:
             << int(dmRecycle) << false << "Delete Multiple Items"
             << "Are you sure you want to move the selected items to the Trash?"
             << "All files from the result list with a check mark applied next to will be sent to the Trash "
-               "(read additional info below).\n\nClick 'Yes' to delete 2 file(s).";
+               "(read additional info below).\n\nFrees 200 Byte once the trash is emptied.\n\nClick 'Yes' to delete 2 "
+               "file(s).";
         QTest::newRow("many for good")
             << int(dmPermanent) << false << "Delete Multiple Items"
             << "Are you sure you want to permanently delete all of the selected files?"
             << "All files from the results list with a check mark applied next to will be deleted (permanently)."
-               "\n\nClick 'Yes' to delete 2 file(s).";
+               "\n\nFrees 200 Byte.\n\nClick 'Yes' to delete 2 file(s).";
         QTest::newRow("one to trash") << int(dmRecycle) << true << "Delete File"
                                       << "Are you sure you want to move this file to the Trash?"
                                       << "a\nSize: 100 Byte\nDate modified: ";
         QTest::newRow("one for good") << int(dmPermanent) << true << "Delete File"
                                       << "Are you sure you want to permanently delete this file?"
                                       << "a\nSize: 100 Byte\nDate modified: ";
+        // The replacing modes say in plain words what happens to the paths.
+        QTest::newRow("many to reflinks")
+            << int(dmReflink) << false << "Replace Duplicates"
+            << "Are you sure you want to replace the selected files with copy-on-write clones?"
+            << "Each file from the results list with a check mark applied next to will be replaced by a copy-on-write "
+               "clone (reflink) of a copy of it that stays. Every path stays; the copies share their space on disk "
+               "until one of them is changed.\n\nFrees 200 Byte.\n";
+        QTest::newRow("many to hard links")
+            << int(dmHardLink) << false << "Replace Duplicates"
+            << "Are you sure you want to replace the selected files with hard links?"
+            << "Each file from the results list with a check mark applied next to will be replaced by a hard link to a "
+               "copy of it that stays. Every path stays, but the paths will share one file: a change to one changes "
+               "all.\n\nFrees 200 Byte.\n";
+        QTest::newRow("one to a hard link")
+            << int(dmHardLink) << true << "Replace File"
+            << "Are you sure you want to replace this file with a hard link to its copy? The paths will share one "
+               "file: a change to one changes all."
+            << "a\nSize: 100 Byte\nDate modified: ";
     }
     // The question's texts; "No" with "Don't display this message again" ticked deletes
     // nothing but switches the confirmation off. A single file asked for stays checked.
@@ -229,7 +184,15 @@ private slots:
         QCOMPARE(N.Title, Title);
         QCOMPARE(N.Instruction, Instruction);
         QVERIFY2(N.Content.startsWith(ContentStart), qPrintable(N.Content));
-        if (Single)
+        const bool Replace = IsReplaceMode(TDeleteMode(Mode));
+        const QString Count = Single ? QStringLiteral("1") : QStringLiteral("2");
+        if (Replace)
+            QVERIFY2(N.Content.endsWith(QStringLiteral(" Byte.\nEach group keeps at least one file to share, even when "
+                                                       "\"Prevent deletion of at least one file per group\" is off.\n\n"
+                                                       "Click 'Yes' to replace ")
+                                        + Count + QStringLiteral(" file(s).")),
+                     qPrintable(N.Content));
+        else if (Single)
             QVERIFY(N.Content.endsWith(QStringLiteral("\n\nClick 'Yes' to delete 1 file(s).")));
         QCOMPARE(N.Buttons, TNoticeButtons(nbYes) | nbNo);
         QCOMPARE(N.VerificationText, QStringLiteral("Don't display this message again"));
@@ -238,10 +201,11 @@ private slots:
         QCOMPARE(N.FooterIcon, niQuestion);
         QCOMPARE(N.CollapsedControlText, QStringLiteral("Show Additional Info"));
         QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
-        QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), 4);
-        QVERIFY(N.ExpandedText.contains(QStringLiteral("deleted files which \"should\" show up there")));
+        QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), Replace ? 2 : 4);
+        QVERIFY(N.ExpandedText.contains(Replace ? QStringLiteral("byte for byte equal at that moment")
+                                                : QStringLiteral("deleted files which \"should\" show up there")));
         // The trash as it is on this desktop: one per drive, none of another system's facts.
-        QVERIFY(N.ExpandedText.contains(QStringLiteral("each drive keeps a trash of its own")));
+        QVERIFY(Replace || N.ExpandedText.contains(QStringLiteral("each drive keeps a trash of its own")));
         QVERIFY(!N.ExpandedText.contains(QStringLiteral("Windows")));
         QVERIFY(!N.ExpandedText.contains(QStringLiteral("recycle bin"), Qt::CaseInsensitive));
         QCOMPARE(F.ConfirmSettings, QList<bool>{false});

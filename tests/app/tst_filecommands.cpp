@@ -78,6 +78,21 @@ private slots:
         QCOMPARE(DeleteItem(W, "HIDEEMPTY1")->text(), QStringLiteral("Auto hide groups with one file or less"));
         QVERIFY(DeleteItem(W, "PERMADELETE1")->isChecked());
         QVERIFY(DeleteItem(W, "PROTECTLAST1")->isChecked());
+        // The five modes in their stored order, then the two group settings.
+        QStringList Names;
+        for (const QAction *A : Menu->actions())
+            Names << (A->isSeparator() ? QStringLiteral("-") : A->objectName());
+        QCOMPARE(Names.join(u' '), QStringLiteral("MOVETOBIN1 PERMADELETE1 BACKUP1 REFLINK1 HARDLINK1 - PROTECTLAST1 HIDEEMPTY1"));
+        QCOMPARE(DeleteItem(W, "REFLINK1")->text(),
+                 QStringLiteral("Replace duplicates with reflinks (copy-on-write clones)"));
+        QCOMPARE(DeleteItem(W, "HARDLINK1")->text(), QStringLiteral("Replace duplicates with hard links"));
+        for (const TDeleteMode Mode : {dmHardLink, dmReflink}) {
+            DeleteItem(W, DeleteModeItems[Mode])->trigger();
+            QCOMPARE(W.Settings.DeleteMode(), Mode);
+            emit Menu->aboutToShow();
+            QVERIFY(DeleteItem(W, DeleteModeItems[Mode])->isChecked());
+            QVERIFY(!DeleteItem(W, "PERMADELETE1")->isChecked());
+        }
 
         DeleteItem(W, "MOVETOBIN1")->trigger();
         QCOMPARE(W.Settings.DeleteMode(), dmRecycle);

@@ -88,6 +88,8 @@ private slots:
         Row("OPT_RadioButton_MoveToBin", "checked", true, "1");
         Row("OPT_RadioButton_MoveToVault", "checked", false, "0");
         Row("OPT_RadioButton_PermaDel", "checked", false, "0");
+        Row("OPT_RadioButton_ReplaceReflink", "checked", false, "0");
+        Row("OPT_RadioButton_ReplaceHardLink", "checked", false, "0");
     }
     void firstStart()
     {
@@ -270,6 +272,26 @@ private slots:
         QTest::newRow("cut inside a name")
             << QByteArray("[Settings]\nOPT_RadioButton_PermaDel_Checked=1\nOPT_CheckBox_AutoUpd")
             << int(dmPermanent) << true << Gray << QString();
+        // The delete mode is the one radio button stored as selected; values that select none
+        // (a mode of a later version) or several give the default.
+        QTest::newRow("hard links")
+            << QByteArray("[Settings]\nOPT_RadioButton_MoveToBin_Checked=0\nOPT_RadioButton_PermaDel_Checked=0\n"
+                          "OPT_RadioButton_MoveToVault_Checked=0\nOPT_RadioButton_ReplaceReflink_Checked=0\n"
+                          "OPT_RadioButton_ReplaceHardLink_Checked=1\n")
+            << int(dmHardLink) << true << Gray << QString();
+        QTest::newRow("reflinks alone") << QByteArray("[Settings]\nOPT_RadioButton_ReplaceReflink_Checked=1\n")
+                                        << int(dmReflink) << true << Gray << QString();
+        QTest::newRow("two modes selected")
+            << QByteArray("[Settings]\nOPT_RadioButton_PermaDel_Checked=1\nOPT_RadioButton_ReplaceReflink_Checked=1\n")
+            << int(dmRecycle) << true << Gray << QString();
+        QTest::newRow("no mode this version knows")
+            << QByteArray("[Settings]\nOPT_RadioButton_MoveToBin_Checked=0\nOPT_RadioButton_PermaDel_Checked=0\n"
+                          "OPT_RadioButton_MoveToVault_Checked=0\nOPT_RadioButton_ReplaceReflink_Checked=0\n"
+                          "OPT_RadioButton_ReplaceHardLink_Checked=0\nOPT_RadioButton_ReplaceSomehow_Checked=1\n")
+            << int(dmRecycle) << true << Gray << QString();
+        QTest::newRow("text where a mode belongs")
+            << QByteArray("[Settings]\nOPT_RadioButton_ReplaceHardLink_Checked=yes\nOPT_RadioButton_MoveToBin_Checked=0\n")
+            << int(dmRecycle) << true << Gray << QString();
         QTest::newRow("negative FormVersion")
             << QByteArray("[Settings]\nFormVersion=-1\nOPT_RadioButton_PermaDel_Checked=1\n")
             << int(dmRecycle) << true << Gray << QString();

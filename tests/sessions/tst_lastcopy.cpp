@@ -6,6 +6,7 @@
 #include "clSessionCommands.h"
 #include "clSessionFile.h"
 #include "fTaskDialog.h"
+#include "plFileIO.h"
 
 #include <QApplication>
 #include <QDir>
@@ -103,7 +104,11 @@ QByteArray SessionOf(const QList<QPair<QString, bool>> &Files, qint64 Size)
     return Bytes;
 }
 
-const char *ModeName(int Mode) { return Mode == dmRecycle ? "trash" : Mode == dmPermanent ? "for good" : "backup"; }
+const char *ModeName(int Mode)
+{
+    const char *const Names[] = {"trash", "for good", "backup", "reflinks", "hard links"};
+    return Names[Mode];
+}
 
 } // namespace
 
@@ -124,7 +129,7 @@ private slots:
     {
         QTest::addColumn<int>("Mode");
         QTest::addColumn<QString>("Form");
-        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup)})
+        for (int Mode = 0; Mode < DeleteModeCount; ++Mode)
             for (const char *Form : {"same path", "linked folder", "hard link"})
                 QTest::addRow("%s, %s", ModeName(Mode), Form) << Mode << QString::fromLatin1(Form);
     }
@@ -169,7 +174,7 @@ private slots:
     void timeZoneChange_data()
     {
         QTest::addColumn<int>("Mode");
-        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup)})
+        for (const int Mode : {int(dmRecycle), int(dmPermanent), int(dmBackup), int(dmHardLink)})
             QTest::newRow(ModeName(Mode)) << Mode;
     }
     // Saved in one time zone, loaded in another: the files are still the ones listed, and the
@@ -196,8 +201,16 @@ private slots:
             qputenv("TZ", OldZone);
         tzset();
 
-        QVERIFY(!QFileInfo::exists(F.Tree.Path(QStringLiteral("g/b"))));
         QCOMPARE(ResultsLayout(F.Model, F.Tree.Root()), QStringLiteral("g/a"));
+        if (Mode == dmHardLink) {
+            // The path stays, as a second name of the file kept.
+            QCOMPARE(QFileInfo(F.Tree.Path(QStringLiteral("g/b"))).canonicalFilePath(),
+                     QFileInfo(F.Tree.Path(QStringLiteral("g/b"))).absoluteFilePath());
+            QCOMPARE(StatPath(QFile::encodeName(F.Tree.Path(QStringLiteral("g/b"))).constData()).Inode,
+                     StatPath(QFile::encodeName(F.Tree.Path(QStringLiteral("g/a"))).constData()).Inode);
+            return;
+        }
+        QVERIFY(!QFileInfo::exists(F.Tree.Path(QStringLiteral("g/b"))));
         QCOMPARE(F.Removed(FData + QStringLiteral("/Trash/files")), Mode == dmPermanent ? 0 : 1);
     }
 

@@ -6,6 +6,21 @@
 #include <QFileInfo>
 #include <QStringList>
 
+TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QString &Path, bool Checked)
+{
+    const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
+    auto Record = std::make_unique<TFileData>();
+    Record->kind = fkDuplicate;
+    Record->Name = QFileInfo(Path).fileName();
+    Record->Dir = QFileInfo(Path).absolutePath() + u'/';
+    Record->Size = Info.Size;
+    Record->Age = PackDosDateTime(std::time_t(Info.MTime));
+    Record->Device = Info.Device;
+    Record->Inode = Info.Inode;
+    Record->MTimeNs = Info.MTimeNs;
+    return Model.AddFile(Group, std::move(Record), Checked, true);
+}
+
 void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &Layout)
 {
     TResultsUpdate Update(Model);
@@ -17,19 +32,7 @@ void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &L
             const bool Checked = Rel.endsWith(u'*');
             if (Checked)
                 Rel.chop(1);
-            const QString Path = Tree.File(Rel, Content);
-            const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
-            auto Record = std::make_unique<TFileData>();
-            Record->kind = fkDuplicate;
-            Record->gID = G;
-            Record->Name = QFileInfo(Path).fileName();
-            Record->Dir = QFileInfo(Path).absolutePath() + u'/';
-            Record->Size = Info.Size;
-            Record->Age = PackDosDateTime(std::time_t(Info.MTime));
-            Record->Device = Info.Device;
-            Record->Inode = Info.Inode;
-            Record->MTimeNs = Info.MTimeNs;
-            Model.AddFile(Node, std::move(Record), Checked, true);
+            AddResultFile(Model, Node, Tree.File(Rel, Content), Checked)->Data->gID = G;
         }
         ++G;
     }

@@ -9,6 +9,8 @@
 // ',', each a path relative to the tree's root, a '*' marking a checked file. The files of
 // group g hold 100 + 10 g bytes of the letter 'a' + g and are counted as found.
 void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &Layout);
+// Adds the file at Path, as it is now on disk, to Group.
+TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QString &Path, bool Checked);
 // The results in the same notation, relative to Root.
 QString ResultsLayout(const TResultsModel &Model, const QString &Root);
 // The file node of the file Relative to Root, or none.
