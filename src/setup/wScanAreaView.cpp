@@ -31,9 +31,10 @@ TScanAreaView::TScanAreaView(QTreeView *Tree, TScanAreaModel *Model)
     connect(FModel, &TScanAreaModel::RevealRequested, this, &TScanAreaView::Reveal);
 
     // Files and folders dragged from a file manager.
+    FViewport = FTree->viewport();
     FTree->setAcceptDrops(true);
-    FTree->viewport()->setAcceptDrops(true);
-    FTree->viewport()->installEventFilter(this);
+    FViewport->setAcceptDrops(true);
+    FViewport->installEventFilter(this);
 }
 
 void TScanAreaView::InitScanTree()
@@ -100,7 +101,8 @@ QStringList TScanAreaView::DropUrls(const QMimeData &Data)
 
 bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched != FTree->viewport())
+    // Compared by pointer only: the tree may be going away while its viewport still gets events.
+    if (Watched != FViewport)
         return QObject::eventFilter(Watched, Event);
     switch (Event->type()) {
     case QEvent::DragEnter:

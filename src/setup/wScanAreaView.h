@@ -13,6 +13,7 @@ class QModelIndex;
 class QMimeData;
 class QPoint;
 class QTreeView;
+class QWidget;
 class TScanAreaModel;
 
 class TScanAreaView : public QObject
@@ -44,6 +45,7 @@ private:
     void Reveal(const QModelIndex &Index);
 
     QTreeView *FTree;
+    QWidget *FViewport; // the tree's, where drops arrive
     TScanAreaModel *FModel;
     QSet<quint64> FCollapsed; // listed folders collapsed since: read again when opened
 };
