@@ -1,11 +1,7 @@
-#include "FileResults.h"
-#include "ScriptedDialogs.h"
+#include "FileActionsFixture.h"
 #include "TempHome.h"
-#include "TestTree.h"
-#include "clFileActions.h"
 #include "clSessionCommands.h"
 #include "clSessionFile.h"
-#include "fTaskDialog.h"
 #include "plFileIO.h"
 
 #include <QApplication>
@@ -22,31 +18,15 @@ namespace {
 
 // A session loaded from disk and then acted on, as the window does: the session commands and
 // the file actions over one results model, with scripted answers and the real trash.
-struct TFixture
+struct TSessionFixture : TFixture
 {
-    TestTree Tree;
-    TResultsModel Model;
-    TDestinationDirs Dirs;
-    QWidget Owner;
-    TTaskDialog1 Window{&Owner};
-    TTaskDialogProgress Progress{Window};
-    TScriptedDialogs Dialogs;
     TSessionCommands Sessions{Model};
-    TFileActions Actions{Model, Dirs};
-    TFileActionOptions Options;
 
-    TFixture()
+    TSessionFixture()
     {
-        ScanStatus.FilesFound = 0;
-        ScanStatus.DuplicateSize = 0;
         ScanStatus.Groups = 0;
-        ScanStatus.CancelProcess = false;
-        ScanStatus.NextAPM = 0;
         Sessions.SetDialogs(&Dialogs);
         Sessions.SetProgressWindow(&Progress);
-        Actions.SetDialogs(&Dialogs);
-        Actions.SetProgressWindow(&Progress);
-        Actions.ReadOptions = [this] { return Options; };
         Options.ConfirmDeletion = false;
         Dirs.BackupDir = Tree.Folder(QStringLiteral("backup")) + u'/';
     }
@@ -139,7 +119,7 @@ private slots:
     {
         QFETCH(int, Mode);
         QFETCH(QString, Form);
-        TFixture F;
+        TSessionFixture F;
         const QString Only = F.Tree.File(QStringLiteral("g/only.txt"), "the one copy");
         QString Other = Only;
         if (Form == QLatin1String("linked folder")) {
@@ -185,7 +165,7 @@ private slots:
         const QByteArray OldZone = qgetenv("TZ");
         qputenv("TZ", "UTC0");
         tzset();
-        TFixture F;
+        TSessionFixture F;
         FillResultsWithFiles(F.Model, F.Tree, QStringLiteral("g/a,g/b*"));
         F.Dialogs.FileAnswers.enqueue(F.Tree.Path(QStringLiteral("zone.session")));
         F.Sessions.SaveSession();
@@ -217,7 +197,7 @@ private slots:
     // Results whose path does not fit in a record are not saved, and the notice says so.
     void pathTooLongForSession()
     {
-        TFixture F;
+        TSessionFixture F;
         const QString Deep = QString(120, u'd') + u'/' + QString(120, u'e') + u'/';
         FillResultsWithFiles(F.Model, F.Tree, QStringLiteral("g/a,") + Deep + QStringLiteral("b*,g/c"));
         F.Dialogs.FileAnswers.enqueue(F.Tree.Path(QStringLiteral("long.session")));
