@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -25,16 +26,23 @@
 
 namespace {
 
-// The row under Parent whose name is Name, its children listed first.
+// The row under Parent whose name is Name, its children listed first. Folders are read in
+// the background, so the rows are waited for (at most 10 s).
 QModelIndex Child(QTreeView *Tree, const QModelIndex &Parent, const QString &Name)
 {
     Tree->expand(Parent);
     QAbstractItemModel *Model = Tree->model();
     if (Model->canFetchMore(Parent))
         Model->fetchMore(Parent);
-    for (int Row = 0; Row < Model->rowCount(Parent); ++Row)
-        if (Model->index(Row, 0, Parent).data().toString() == Name)
-            return Model->index(Row, 0, Parent);
+    QElapsedTimer Waited;
+    Waited.start();
+    do {
+        for (int Row = 0; Row < Model->rowCount(Parent); ++Row)
+            if (Model->index(Row, 0, Parent).data().toString() == Name)
+                return Model->index(Row, 0, Parent);
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    } while (Waited.elapsed() < 10000);
     return {};
 }
 
