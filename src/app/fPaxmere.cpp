@@ -421,6 +421,11 @@ void TPaxmereForm::BuildResultsMenu()
         TResultNode *Node = FocusedNode();
         FResultsMenu->Prepare(Node && Node->NodeKind != nkGroup, Node != nullptr,
                               FSettings ? FSettings->ProtectLastFile() : true, FAutoHide);
+        // A protected file never goes: its "Delete File" is greyed, with the reason.
+        const bool Protected = Node && Node->NodeKind != nkGroup && Node->Protected;
+        QAction *DeleteOne = FResultsMenu->Item("PDelete");
+        DeleteOne->setEnabled(CommandsFree() && !Protected);
+        DeleteOne->setToolTip(Protected ? QStringLiteral("This file lies in a protected folder") : QString());
         FResultsMenu->popup(View->viewport()->mapToGlobal(Pos));
     });
     connect(FAutoSelect, &TAutoSelect::RunningChanged, this, &TPaxmereForm::UpdateCommandStates);

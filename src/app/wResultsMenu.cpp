@@ -19,6 +19,7 @@ TResultsMenu::TResultsMenu(QWidget *Parent)
     Add(FFileOptions, "POpenFileLocation", QStringLiteral("Open File Location"));
     Add(FFileOptions, "PDelete", QStringLiteral("Delete File"));
     Add(FFileOptions, "PProperties", QStringLiteral("Properties"));
+    FFileOptions->setToolTipsVisible(true);
     FFileOptions->addSeparator();
     Add(FFileOptions, "PHideFile", QStringLiteral("Hide Item from List"));
     FGroupOptions = addMenu(QStringLiteral("Group Options:"));

@@ -149,6 +149,21 @@ private slots:
         QVERIFY(QFile::exists(F.Tree.Path(QStringLiteral("keep/a"))));
     }
 
+    // The context menu greys "Delete File" on a protected file, and only there.
+    void deleteFileGreyedOnProtected()
+    {
+        TFixture F(QStringLiteral("keep/a,free/a"));
+        F.Show();
+        QAction *DeleteOne = F.W.Form.ResultsMenu()->Item("PDelete");
+        for (const char *Name : {"keep/a", "free/a", "keep/a"}) {
+            TResultNode *Node = F.Node(Name);
+            emit F.View()->customContextMenuRequested(F.View()->visualRect(F.Index(Node)).center());
+            QCOMPARE(DeleteOne->isEnabled(), !Node->Protected);
+            QCOMPARE(DeleteOne->toolTip().contains(QLatin1String("protected")), Node->Protected);
+            F.W.Form.ResultsMenu()->hide();
+        }
+    }
+
     // Auto selection keeps the protected files and marks every other copy; the Delete button
     // then trashes those, the protected file serving as the proven survivor.
     void deleteKeepsProtected()
