@@ -115,7 +115,7 @@ void TResultsView::setModel(QAbstractItemModel *Model)
     if (!Model)
         return;
     for (int column = 0; column < int(std::size(ColumnWidths)); ++column)
-        setColumnWidth(column, column == rcDate ? DateColumnWidth() : ColumnWidths[column]);
+        setColumnWidth(column, FittedColumnWidth(column));
     // Connected after the tree's own handlers, so these run once the tree has reset.
     FModelConnections << connect(Model, &QAbstractItemModel::modelReset, this, [this] { SyncGroupRows(); })
                       << connect(Model, &QAbstractItemModel::rowsInserted, this,
@@ -126,36 +126,57 @@ void TResultsView::setModel(QAbstractItemModel *Model)
     SyncGroupRows();
 }
 
-int TResultsView::DateColumnWidth() const
+namespace {
+
+// The width of the widest of Samples in Metrics, every digit as wide as the widest digit.
+int WidestText(const QFontMetrics &Metrics, const QStringList &Samples)
 {
-    // The widest text a date can have in this font: each month, a two-digit day, a morning
-    // and an afternoon time, every digit as wide as the widest digit.
-    const QFontMetrics Metrics = fontMetrics();
     QChar Widest = u'0';
     for (char16_t Digit = u'1'; Digit <= u'9'; ++Digit)
         if (Metrics.horizontalAdvance(QChar(Digit)) > Metrics.horizontalAdvance(Widest))
             Widest = QChar(Digit);
     int Text = 0;
-    for (int Month = 1; Month <= 12; ++Month)
-        for (int Hour : {11, 23}) {
-            const uint32_t Date = uint32_t(((2028 - 1980) << 9) | (Month << 5) | 28);
-            const uint32_t Time = uint32_t((Hour << 11) | (58 << 5) | 29);
-            QString Sample = ResultDateText(int32_t((Date << 16) | Time));
-            for (QChar &C : Sample)
-                if (C.isDigit())
-                    C = Widest;
-            Text = std::max(Text, Metrics.horizontalAdvance(Sample));
-        }
+    for (QString Sample : Samples) {
+        for (QChar &C : Sample)
+            if (C.isDigit())
+                C = Widest;
+        Text = std::max(Text, Metrics.horizontalAdvance(Sample));
+    }
+    return Text;
+}
+
+} // namespace
+
+int TResultsView::FittedColumnWidth(int Column) const
+{
+    QStringList Samples;
+    if (Column == rcDate) {
+        // Each month, a two-digit day, a morning and an afternoon time.
+        for (int Month = 1; Month <= 12; ++Month)
+            for (int Hour : {11, 23}) {
+                const uint32_t Date = uint32_t(((2028 - 1980) << 9) | (Month << 5) | 28);
+                const uint32_t Time = uint32_t((Hour << 11) | (58 << 5) | 29);
+                Samples << ResultDateText(int32_t((Date << 16) | Time));
+            }
+    } else if (Column == rcSize) {
+        // The longest text of each unit.
+        for (qint64 Size : {qint64(1024), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30, qint64(1) << 50})
+            Samples << FileSizeText(Size - 1);
+    } else {
+        return ColumnWidths[Column];
+    }
     // The cell's text margins on both sides, and a little room before the next column.
     const int Margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 6;
-    return std::max(ColumnWidths[rcDate], Text + Margin);
+    return std::max(ColumnWidths[Column], WidestText(fontMetrics(), Samples) + Margin);
 }
 
 void TResultsView::changeEvent(QEvent *Event)
 {
     QTreeView::changeEvent(Event);
-    if (Event->type() == QEvent::FontChange && model() && columnWidth(rcDate) < DateColumnWidth())
-        setColumnWidth(rcDate, DateColumnWidth());
+    if (Event->type() == QEvent::FontChange && model())
+        for (int Column : {int(rcSize), int(rcDate)})
+            if (columnWidth(Column) < FittedColumnWidth(Column))
+                setColumnWidth(Column, FittedColumnWidth(Column));
 }
 
 void TResultsView::SetColors(const QColor &GroupText, const QColor &GroupBackground,

@@ -27,8 +27,9 @@ public:
     QColor GroupBackground() const { return FGroupBackground; }
     QColor FileBackground() const { return FFileBackground; }
 
-    // The width of the Date column: the widest date text in the view's font, at least 150.
-    int DateColumnWidth() const;
+    // The width a column starts with: for Size and Date, the widest text they can show in the
+    // view's font, never less than the default width.
+    int FittedColumnWidth(int Column) const;
 
     // Top-level rows First to Last (-1 for the last one), new to the tree, span all columns
     // and take the model's expanded flag. Runs by itself on a reset and on added rows.

@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "clSortResults.h"
 #include "fHelpWindow.h"
+#include "utsCommonFuncs.h"
 #include "utsResultTexts.h"
 #include "wAutoSelect.h"
 #include "wProgram.h"
@@ -403,16 +404,16 @@ private slots:
         QCOMPARE(Header->sortIndicatorOrder(), busy ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
 
-    // The Date column is wide enough for the widest date text of the view's font, and never
-    // narrower than 150 pixels. With PAXMERE_GRAB_DIR set, keeps a picture of the page.
-    void dateColumnWidth_data()
+    // The Date and Size columns are wide enough for their widest texts in the view's font, and
+    // never narrower than their default widths. With PAXMERE_GRAB_DIR set, keeps a picture of the page.
+    void fittedColumnWidths_data()
     {
         QTest::addColumn<int>("points"); // 0: the application's font
         QTest::newRow("default font") << 0;
         QTest::newRow("12 points") << 12;
         QTest::newRow("16 points") << 16;
     }
-    void dateColumnWidth()
+    void fittedColumnWidths()
     {
         QFETCH(int, points);
         const QFont Before = QApplication::font();
@@ -437,6 +438,12 @@ private slots:
             QVERIFY(View->columnWidth(rcDate) >= 150);
             QVERIFY2(View->columnWidth(rcDate) > Needed + 6,
                      qPrintable(QStringLiteral("%1 px for \"%2\" (%3 px)").arg(View->columnWidth(rcDate)).arg(Text).arg(Needed)));
+            QVERIFY(View->columnWidth(rcSize) >= 75);
+            for (const QString &Size : {FileSizeText(1023), FileSizeText((qint64(1023) << 20) - 1)}) {
+                const int SizeNeeded = View->fontMetrics().horizontalAdvance(Size);
+                QVERIFY2(View->columnWidth(rcSize) > SizeNeeded + 6,
+                         qPrintable(QStringLiteral("%1 px for \"%2\" (%3 px)").arg(View->columnWidth(rcSize)).arg(Size).arg(SizeNeeded)));
+            }
             const QString Dir = qEnvironmentVariable("PAXMERE_GRAB_DIR");
             if (!Dir.isEmpty())
                 QVERIFY(W.Form.grab().save(QDir(Dir).filePath(QStringLiteral("results-%1pt.png").arg(points))));
