@@ -9,8 +9,8 @@
 #include <QFile>
 
 #include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,35 +24,33 @@ void Usage()
 
 void PrintGroups(TScanThread *Worker, double Seconds)
 {
-    TIDSortedList &List = Worker->FoundFiles;
-    std::map<int32_t, std::vector<TFileData *>> Groups;
-    for (int32_t I = 0; I < List.Count(); ++I) {
-        TFileData *Rec = List.GetItem(I);
-        if (Rec->kind == fkDuplicate && Rec->gID >= 0)
-            Groups[Rec->gID].push_back(Rec);
-    }
     std::string Out;
-    int64_t Duplicates = 0;
-    for (const auto &[Id, Members] : Groups) {
-        for (const TFileData *Rec : Members) {
-            Out += QFile::encodeName(Rec->FullPath()).toStdString();
-            Out += '\n';
+    int64_t Groups = 0, Duplicates = 0;
+    int32_t GroupID = -1;
+    for (TFileData *Rec : std::exchange(Worker->Copies, {})) {
+        if (Rec->gID != GroupID) {
+            if (GroupID >= 0)
+                Out += '\n';
+            GroupID = Rec->gID;
+            ++Groups;
+        } else {
+            ++Duplicates;
         }
+        Out += QFile::encodeName(Rec->FullPath()).toStdString();
         Out += '\n';
-        Duplicates += int64_t(Members.size()) - 1;
+        delete Rec;
         if (Out.size() > (64u << 10)) {
             std::fwrite(Out.data(), 1, Out.size(), stdout);
             Out.clear();
         }
     }
+    if (GroupID >= 0)
+        Out += '\n';
     std::fwrite(Out.data(), 1, Out.size(), stdout);
     std::fflush(stdout);
-    std::fprintf(stderr, "files %d, bytes %lld, groups %zu, duplicates %lld, seconds %.3f\n",
-                 List.Count(), static_cast<long long>(ScanStatus.AllFilesSize), Groups.size(),
+    std::fprintf(stderr, "files %d, bytes %lld, groups %lld, duplicates %lld, seconds %.3f\n", Worker->ListedCount,
+                 static_cast<long long>(ScanStatus.AllFilesSize), static_cast<long long>(Groups),
                  static_cast<long long>(Duplicates), Seconds);
-    for (int32_t I = 0; I < List.Count(); ++I)
-        delete List.GetItem(I);
-    List.Clear();
 }
 
 } // namespace
@@ -63,6 +61,7 @@ int main(int argc, char *argv[])
     RaiseOpenFileLimit();
     const QStringList Args = App.arguments().mid(1);
     auto *Worker = new TScanThread;
+    Worker->KeepOnlyCopies = true;
     for (qsizetype I = 0; I < Args.size(); ++I) {
         const QString &A = Args[I];
         const bool HasValue = I + 1 < Args.size();

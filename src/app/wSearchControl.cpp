@@ -15,7 +15,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <utility>
 
 TSearchControl::TSearchControl(TResultsModel &Results, TResultsSortState &Sort, TScanAreaModel &ScanArea,
                                TSearchPage &Page, TScanProgressForm &Progress, THooks Hooks, QObject *Parent)
@@ -40,6 +43,7 @@ void TSearchControl::StartSearch()
     ScanStatus.CancelProcess = false;
     ResetSearchState();
     auto *Worker = new TScanThread;
+    Worker->KeepOnlyCopies = true;
     FScanThread = Worker;
     Worker->SetOnStep([this](TScanThread *W) { SearchStepChanged(W); });
     Worker->SetOnFinish([this](TScanThread *W) { SearchFinished(W); });
@@ -122,28 +126,22 @@ void TSearchControl::SearchFinished(TScanThread *Worker)
 void TSearchControl::BuildResultTree(TScanThread *Worker)
 {
     ScanStatus.Groups = 0;
-    // The copies by group number, each group in list order; every other record goes.
-    std::vector<std::vector<TFileData *>> Groups;
-    TIDSortedList &Found = Worker->FoundFiles;
-    for (int32_t i = 0; i < Found.Count(); ++i) {
-        TFileData *Record = Found.GetItem(i);
-        if (!Record)
-            continue;
-        if (Record->gID < 0 || Record->kind != fkDuplicate) {
-            delete Record;
-            continue;
+    // The worker left only the copies, group after group; the window paints now and then
+    // while a large result is taken in.
+    QElapsedTimer SincePaint;
+    SincePaint.start();
+    TResultNode *Group = nullptr;
+    int32_t GroupID = -1;
+    for (TFileData *Record : std::exchange(Worker->Copies, {})) {
+        if (!Group || Record->gID != GroupID) {
+            Group = FResults.AddGroup(Record->Size);
+            GroupID = Record->gID;
+            if (SincePaint.elapsed() >= 40) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                SincePaint.restart();
+            }
         }
-        if (size_t(Record->gID) >= Groups.size())
-            Groups.resize(size_t(Record->gID) + 1);
-        Groups[size_t(Record->gID)].push_back(Record);
-    }
-    Found.Clear();
-    for (const std::vector<TFileData *> &Members : Groups) {
-        if (Members.empty())
-            continue;
-        TResultNode *Group = FResults.AddGroup(Members.front()->Size);
-        for (TFileData *Record : Members)
-            FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
+        FResults.AddFile(Group, std::unique_ptr<TFileData>(Record), false, false);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,6 +193,33 @@ void TScanThread::CloseDirectories()
     FDirFds.clear();
 }
 
+void TScanThread::TakeCopies()
+{
+    // A counting sort by group number keeps list order within each group.
+    std::vector<int32_t> Starts;
+    for (int32_t I = 0; I < FoundFiles.Count(); ++I) {
+        const TFileData *Record = FoundFiles.GetItem(I);
+        if (Record && Record->kind == fkDuplicate && Record->gID >= 0) {
+            if (size_t(Record->gID) >= Starts.size())
+                Starts.resize(size_t(Record->gID) + 1, 0);
+            ++Starts[size_t(Record->gID)];
+        }
+    }
+    size_t Total = 0;
+    for (int32_t &Start : Starts)
+        Total += size_t(std::exchange(Start, int32_t(Total)));
+    Copies.assign(Total, nullptr);
+    for (int32_t I = 0; I < FoundFiles.Count(); ++I) {
+        TFileData *Record = FoundFiles.GetItem(I);
+        if (Record && Record->kind == fkDuplicate && Record->gID >= 0)
+            Copies[size_t(Starts[size_t(Record->gID)]++)] = Record;
+        else
+            delete Record;
+    }
+    FoundFiles.Clear();
+    FoundFiles.SetCapacity(0);
+}
+
 void TScanThread::PrepareRequest()
 {
     // Masks are kept sorted without regard to case, duplicates dropped.
@@ -242,11 +270,14 @@ void TScanThread::Execute()
         EmitInWalkOrder(Top, FoundFiles);
     }
     FoundFiles.SortByKey();
+    ListedCount = FoundFiles.Count();
     FStep = 3;
     RunNotice(FOnStep);
     if (!ScanStatus.CancelProcess)
         CompareCandidates(FoundFiles, CompareOptions, &FDirFds);
     CloseDirectories();
+    if (KeepOnlyCopies)
+        TakeCopies();
     RunNotice(FOnFinish);
     ScanStatus.ThreadWorking = false;
     FStep = 0;

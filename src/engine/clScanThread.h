@@ -48,6 +48,14 @@ public:
     // The candidate list; its records belong to whoever takes them in the finish notice.
     TIDSortedList FoundFiles;
 
+    // When set, the worker keeps only the copies once the comparison is over: they move to
+    // Copies, group after group in group-number order, each group in list order, every other
+    // record is released and the candidate list emptied. The finish notice then has nothing
+    // but the results to take, which keeps a large search from stalling the main thread.
+    bool KeepOnlyCopies = false;
+    std::vector<TFileData *> Copies; // records belong to whoever takes them in the finish notice
+    int32_t ListedCount = 0;         // entries the candidate list held after listing
+
     // 0 before and after the body, 1 while listing, 3 while comparing.
     uint8_t Step() const { return FStep.load(); }
 
@@ -75,6 +83,7 @@ private:
     int32_t KeepDirectory(int Fd);
     int DirectoryFd(int32_t DirIndex);
     void CloseDirectories();
+    void TakeCopies();
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;

@@ -13,6 +13,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+
 // The search worker end to end on real folders: what is listed, how it is grouped, the
 // notices and the worker's own lifetime.
 class TestScanThread : public QObject
@@ -398,6 +401,58 @@ private slots:
             if (F.Path == QLatin1String("a"))
                 QCOMPARE(F.Age, PackDosDateTime(1700000000));
         QCOMPARE(Out.Files.last().Path, QStringLiteral("d")); // size order
+    }
+
+    // With KeepOnlyCopies the worker hands over exactly the copies of a full search, group
+    // after group in group-number order and list order within each, and nothing else.
+    void keepOnlyCopies()
+    {
+        TestTree N;
+        N.File(QStringLiteral("x/a1"), "aaaa"); // two groups of one size, listed interleaved
+        N.File(QStringLiteral("x/b1"), "bbbb");
+        N.File(QStringLiteral("y/a2"), "aaaa");
+        N.File(QStringLiteral("y/b2"), "bbbb");
+        N.File(QStringLiteral("y/c1"), "cccc");
+        N.File(QStringLiteral("z/a3"), "aaaa");
+        N.File(QStringLiteral("z/long1"), "longer");
+        N.File(QStringLiteral("z/long2"), "longer");
+        N.File(QStringLiteral("z/unique"), "unique one");
+        const TOutcome Full = Search({N.Root()}, {}, N.Root());
+        QList<TFound> Expected;
+        for (const TFound &F : Full.Files)
+            if (F.Kind == fkDuplicate)
+                Expected << F;
+        std::stable_sort(Expected.begin(), Expected.end(),
+                         [](const TFound &A, const TFound &B) { return A.Group < B.Group; });
+        QCOMPARE(Expected.size(), 7);
+
+        ResetStatus();
+        auto *W = new TScanThread;
+        W->Roots = {N.Root()};
+        W->KeepOnlyCopies = true;
+        QStringList Copies, ExpectedPaths;
+        QList<int32_t> Groups, ExpectedGroups;
+        int32_t Listed = -1, Left = -1;
+        W->SetOnFinish([&](TScanThread *Worker) {
+            Listed = Worker->ListedCount;
+            Left = Worker->FoundFiles.Count();
+            for (TFileData *R : std::exchange(Worker->Copies, {})) {
+                Copies << R->FullPath().mid(N.Root().size());
+                Groups << R->gID;
+                delete R;
+            }
+        });
+        QSignalSpy Gone(W, &QObject::destroyed);
+        W->Start();
+        QVERIFY(Gone.wait(20000));
+        for (const TFound &F : Expected) {
+            ExpectedPaths << F.Path;
+            ExpectedGroups << F.Group;
+        }
+        QCOMPARE(Copies, ExpectedPaths);
+        QCOMPARE(Groups, ExpectedGroups);
+        QCOMPARE(Listed, int32_t(Full.Files.size()));
+        QCOMPARE(Left, 0);
     }
 
     // A paused walk lists nothing until resumed, then lists everything once; a cancelled
