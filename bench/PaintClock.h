@@ -19,6 +19,7 @@ public:
     qint64 Last = -1;
     qint64 LongestGap = 0;
     qint64 LongestWhileBusy = 0;
+    qint64 LongestWhileBusyEnd = 0; // when that gap ended
 
     bool eventFilter(QObject *, QEvent *Event) override
     {
@@ -26,8 +27,10 @@ public:
             const qint64 Now = FClock.elapsed();
             if (Last >= 0) {
                 LongestGap = std::max(LongestGap, Now - Last);
-                if (Busy && Busy())
-                    LongestWhileBusy = std::max(LongestWhileBusy, Now - Last);
+                if (Busy && Busy() && Now - Last > LongestWhileBusy) {
+                    LongestWhileBusy = Now - Last;
+                    LongestWhileBusyEnd = Now;
+                }
             }
             Last = Now;
             ++Paints;

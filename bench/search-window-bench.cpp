@@ -85,12 +85,15 @@ int main(int argc, char *argv[])
     Progress->installEventFilter(&Paints);
     for (QWidget *Part : Progress->findChildren<QWidget *>())
         Part->installEventFilter(&Paints);
-    qint64 LastTick = -1, LongestLoopGap = 0, SearchTime = -1;
+    qint64 LastTick = -1, LongestLoopGap = 0, LongestLoopGapBusy = 0, SearchTime = -1;
     QTimer Ticker;
     QObject::connect(&Ticker, &QTimer::timeout, [&] {
         const qint64 Now = Clock.elapsed();
-        if (LastTick >= 0)
+        if (LastTick >= 0) {
             LongestLoopGap = std::max(LongestLoopGap, Now - LastTick);
+            if (Paints.Busy())
+                LongestLoopGapBusy = std::max(LongestLoopGapBusy, Now - LastTick);
+        }
         LastTick = Now;
         if (Progress->isVisible() && Progress->ButtonContinue->isEnabled()) {
             SearchTime = Now;
@@ -104,8 +107,10 @@ int main(int argc, char *argv[])
         App.processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     std::printf("search of %s: %.2f s, %d groups, %d duplicates; %d paints of the progress window, longest gap "
-                "between paints %lld ms (%lld ms while listing and comparing), longest event-loop pause %lld ms\n",
+                "between paints %lld ms (%lld ms while listing and comparing, ending at %.2f s), longest event-loop pause "
+                "%lld ms (%lld ms while listing and comparing)\n",
                 qPrintable(Folder), double(SearchTime) / 1000.0, ScanStatus.Groups, ScanStatus.FilesFound,
-                Paints.Paints, Paints.LongestGap, Paints.LongestWhileBusy, LongestLoopGap);
+                Paints.Paints, Paints.LongestGap, Paints.LongestWhileBusy, double(Paints.LongestWhileBusyEnd) / 1000.0,
+                LongestLoopGap, LongestLoopGapBusy);
     return 0;
 }

@@ -136,7 +136,7 @@ void TSearchControl::BuildResultTree(TScanThread *Worker)
         if (!Group || Record->gID != GroupID) {
             Group = FResults.AddGroup(Record->Size);
             GroupID = Record->gID;
-            if (SincePaint.elapsed() >= 40) {
+            if (SincePaint.elapsed() >= 25) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 SincePaint.restart();
             }
