@@ -38,10 +38,9 @@ struct TSegment
 
 int64_t AlignDown(int64_t V, int64_t A) { return V - V % A; }
 
-// UTF-8 form of a name (names that are not UTF-8 are never listed).
+// Appends the UTF-8 form of a name (names that are not UTF-8 are never listed).
 void EncodePath(QStringView Name, std::string &Out)
 {
-    Out.clear();
     for (qsizetype I = 0; I < Name.size(); ++I) {
         char32_t C = Name[I].unicode();
         if (QChar::isHighSurrogate(C) && I + 1 < Name.size() && Name[I + 1].isLowSurrogate())
@@ -101,7 +100,8 @@ struct TMember
 {
     int32_t Index = 0;      // position in the list
     TFileData *Rec = nullptr;
-    int DirFd = -1;         // open folder of the file, -1 to open by full path
+    int DirFd = -1;         // open folder at or above the file, -1 to open by full path
+    int32_t Skip = 0;       // leading characters of the file's Dir that DirFd stands for
     int Fd = -1;
     bool Opened = false;    // opened at least once in this run
 };
@@ -175,9 +175,9 @@ private:
 class TRunComparer
 {
 public:
-    TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const std::vector<int> *DirFds,
+    TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const TDirHandles *Dirs,
                  TReaderGate *Gate)
-        : FDirFds(DirFds), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
+        : FDirs(Dirs), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
           FFdBudget(std::max(8L, FdBudget))
     {
     }
@@ -233,7 +233,7 @@ private:
         ScanStatus.FilesRead += FPassed;
         FPassed = 0;
         if (FCurrent)
-            ScanStatus.FileOneText = FCurrent->Name;
+            ScanStatus.FileOneText = QStringView(FCurrent->Name).toString(); // the name's storage ends with the search
     }
     // One buffer for the whole comparison, allocated once: growing it step by step would
     // leave freed blocks of every size behind in the heap.
@@ -267,7 +267,7 @@ private:
     void PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out);
     void Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed, std::vector<TClass> &Out);
 
-    const std::vector<int> *FDirFds;
+    const TDirHandles *FDirs;
     TReaderGate *FGate; // null when every thread reads all the time
     const std::function<void(const TFileData &, int64_t)> &FBeforeRead;
     std::vector<TSegment> FPlan;
@@ -293,10 +293,9 @@ bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char
     FCurrent = M.Rec;
     MaybePublish();
     if (M.Fd < 0) {
-        if (M.DirFd >= 0)
-            EncodePath(M.Rec->Name, FPath);
-        else
-            EncodePath(M.Rec->FullPath(), FPath);
+        FPath.clear();
+        EncodePath(QStringView(M.Rec->Dir).mid(M.DirFd >= 0 ? M.Skip : 0), FPath);
+        EncodePath(M.Rec->Name, FPath);
         const int Fd = OpenForCompare(M.DirFd, FPath.c_str());
         if (Fd < 0) {
             if (!M.Opened)
@@ -489,9 +488,12 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
             Passed();
             continue;
         }
-        const int DirFd = (FDirFds && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirFds->size())
-            ? (*FDirFds)[size_t(Rec->DirIndex)] : -1;
-        Members.push_back(TMember{I, Rec, DirFd, -1, false});
+        const bool HasDir = FDirs && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirs->Fds.size()
+                            && size_t(Rec->DirIndex) < FDirs->Skip.size()
+                            && FDirs->Skip[size_t(Rec->DirIndex)] <= Rec->Dir.size();
+        const int DirFd = HasDir ? FDirs->Fds[size_t(Rec->DirIndex)] : -1;
+        const int32_t Skip = HasDir ? FDirs->Skip[size_t(Rec->DirIndex)] : 0;
+        Members.push_back(TMember{I, Rec, DirFd, Skip, -1, false});
     }
 
     struct TCloser
@@ -598,7 +600,7 @@ std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingl
 
 } // namespace
 
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, const std::vector<int> *DirFds)
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, const TDirHandles *Dirs)
 {
     if (List.Count() == 0)
         return;
@@ -607,7 +609,7 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     std::vector<size_t> Order(Tasks.size());
     std::iota(Order.begin(), Order.end(), size_t(0));
     const int Threads = Options.Threads > 0 ? Options.Threads : ChooseReaderThreads(List, Tasks, Order);
-    const long DirCount = DirFds ? long(DirFds->size()) : 0;
+    const long DirCount = Dirs ? Dirs->Open : 0;
     const long FdBudget = (OpenFileLimit() - 64 - DirCount) / Threads;
     std::atomic<size_t> Next{0};
     // Each thread keeps the groups of the runs it finished, tagged with the run's index.
@@ -620,7 +622,7 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     auto Work = [&](TTagged &Out, int Reader) {
         // The readers that join only while the disk is slow hold smaller blocks.
         const size_t Memory = Reader < Busy ? Options.MemoryPerThread : Options.MemoryPerThread / 4;
-        TRunComparer Comparer(Options, Memory, FdBudget, DirFds, UseGate);
+        TRunComparer Comparer(Options, Memory, FdBudget, Dirs, UseGate);
         TGroups Groups;
         const auto Done = [&Next, &Tasks] { return Next.load() >= Tasks.size(); };
         for (;;) {

@@ -3,6 +3,7 @@
 #include "clFastList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,16 @@ struct TCompareOptions
     std::function<void(const TFileData &File, int64_t Offset)> BeforeRead;
 };
 
+// Open folders of a search, so that its files are opened without walking their whole path.
+// For the folder numbered by TFileData::DirIndex: an open folder at or above it (-1 when
+// none) and how many leading characters of the file's Dir that folder stands for.
+struct TDirHandles
+{
+    std::vector<int> Fds;
+    std::vector<int32_t> Skip;
+    long Open = 0; // descriptors held, each counted once
+};
+
 // Compares every run of equal keys of a size-ordered candidate list and marks the files
 // that have a copy: kind fkDuplicate and the number of their group. Groups are numbered
 // from 0 in list order of their first member, exactly as comparing each unmarked file with
@@ -33,6 +44,5 @@ struct TCompareOptions
 // a run cut short by a cancel keeps the sets of files already compared to their end and
 // drops only what is unproven. FilesRead and FileOneText move file by file.
 //
-// DirFds, when given, holds open folders indexed by TFileData::DirIndex.
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {},
-                       const std::vector<int> *DirFds = nullptr);
+// Dirs, when given, holds open folders to open the files from.
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {}, const TDirHandles *Dirs = nullptr);

@@ -30,6 +30,37 @@ void CountListed(int32_t Files, int64_t Bytes)
 
 } // namespace
 
+// Hands out room for names from blocks of the search, one block at a time to one walking
+// thread; a name refers to its block without a copy of its own (see TScanThread::OwnNames).
+class TNameCursor
+{
+public:
+    explicit TNameCursor(TScanThread &Owner) : FOwner(Owner) {}
+    QString Keep(QStringView Name)
+    {
+        const size_t Length = size_t(Name.size());
+        if (Length > FLeft) {
+            const size_t Size = std::max(Length, kBlockChars);
+            auto Block = std::make_unique<char16_t[]>(Size);
+            FNext = Block.get();
+            FLeft = Size;
+            std::lock_guard<std::mutex> Lock(FOwner.FNameLock);
+            FOwner.FNameBlocks.push_back(std::move(Block));
+        }
+        std::copy(Name.utf16(), Name.utf16() + Length, FNext);
+        const QString Kept = QString::fromRawData(reinterpret_cast<const QChar *>(FNext), qsizetype(Length));
+        FNext += Length;
+        FLeft -= Length;
+        return Kept;
+    }
+
+private:
+    static constexpr size_t kBlockChars = 32768;
+    TScanThread &FOwner;
+    char16_t *FNext = nullptr;
+    size_t FLeft = 0;
+};
+
 // A folder met by the walk: its files in listing order and its subfolders at their places
 // among them, so that the order of a depth-first walk is rebuilt whichever thread listed what.
 struct TWalkDir
@@ -37,7 +68,6 @@ struct TWalkDir
     TWalkDir *Parent = nullptr; // the roots' parent is a node that holds only the roots
     QString Dir;                // with a trailing delimiter
     QString RealDir;            // below a followed link: where the folder really is, else empty
-    QByteArray Name;            // encoded name inside the parent folder
     qsizetype EncodedLength = 0;
     uint64_t Device = 0;
     uint64_t Inode = 0;
@@ -168,29 +198,95 @@ TScanThread::TScanThread()
 
 TScanThread::~TScanThread() { CloseDirectories(); }
 
-int32_t TScanThread::KeepDirectory(int Fd)
+int32_t TScanThread::AddFolder(TWalkDir &D, int Fd)
 {
     std::lock_guard<std::mutex> Lock(FDirLock);
-    if (FDirFds.size() >= FDirFdBudget)
-        return -1;
-    const int Copy = DuplicateFd(Fd);
-    if (Copy < 0)
-        return -1;
-    FDirFds.push_back(Copy);
-    return int32_t(FDirFds.size() - 1);
+    TFolder F;
+    F.Parent = D.Parent && D.Parent->Parent ? D.Parent->DirIndex : -1;
+    F.DirLength = int32_t(D.Dir.size());
+    F.Walk = &D;
+    if (FOpenFolders < FDirFdBudget) {
+        F.Fd = DuplicateFd(Fd);
+        FOpenFolders += F.Fd >= 0 ? 1 : 0;
+    }
+    FFolders.push_back(F);
+    return int32_t(FFolders.size() - 1);
 }
 
-int TScanThread::DirectoryFd(int32_t DirIndex)
+// The nearest open folder at or above folder DirIndex, and the length of its path; -1 when
+// none is open.
+int TScanThread::AnchorOf(int32_t DirIndex, int32_t &Length)
 {
     std::lock_guard<std::mutex> Lock(FDirLock);
-    return DirIndex >= 0 && size_t(DirIndex) < FDirFds.size() ? FDirFds[size_t(DirIndex)] : -1;
+    for (int32_t I = DirIndex; I >= 0 && size_t(I) < FFolders.size(); I = FFolders[size_t(I)].Parent) {
+        if (FFolders[size_t(I)].Fd >= 0) {
+            Length = FFolders[size_t(I)].DirLength;
+            return FFolders[size_t(I)].Fd;
+        }
+    }
+    Length = 0;
+    return -1;
+}
+
+// Once the walk is over, the folders holding the most files keep a descriptor each (as many
+// as the limit of open files allows), so that most files are opened by their name alone and
+// the rest by a short path below the nearest open folder.
+void TScanThread::PlanDirHandles()
+{
+    const size_t N = FFolders.size();
+    std::vector<int32_t> Order;
+    for (size_t I = 0; I < N; ++I)
+        if (!FFolders[I].Walk->Files.empty())
+            Order.push_back(int32_t(I));
+    const size_t Keep = std::min(Order.size(), FDirFdBudget);
+    const auto MoreFiles = [this](int32_t A, int32_t B) {
+        return FFolders[size_t(A)].Walk->Files.size() > FFolders[size_t(B)].Walk->Files.size();
+    };
+    std::nth_element(Order.begin(), Order.begin() + ptrdiff_t(Keep), Order.end(), MoreFiles);
+    std::vector<char> Wanted(N, 0);
+    for (size_t K = 0; K < Keep; ++K)
+        Wanted[size_t(Order[K])] = 1;
+    // A folder comes after its parent, so each opens from the nearest folder already open.
+    for (size_t I = 0; I < N && !ScanStatus.CancelProcess; ++I) {
+        TFolder &F = FFolders[I];
+        if (!Wanted[I] || F.Fd >= 0)
+            continue;
+        int32_t Length = 0;
+        const int From = AnchorOf(F.Parent, Length);
+        const TWalkDir &D = *F.Walk;
+        const QByteArray Path = QFile::encodeName(From >= 0 ? D.Dir.mid(Length) : D.Dir);
+        F.Fd = OpenDirectoryAt(From, Path.constData(), D.Device, D.Inode);
+        FOpenFolders += F.Fd >= 0 ? 1 : 0;
+    }
+    FDirs.Fds.assign(N, -1);
+    FDirs.Skip.assign(N, 0);
+    for (size_t I = 0; I < N; ++I) {
+        TFolder &F = FFolders[I];
+        if (F.Fd >= 0 && !Wanted[I]) {
+            CloseFile(F.Fd);
+            F.Fd = -1;
+            --FOpenFolders;
+        }
+        F.Walk = nullptr;
+        if (F.Fd >= 0) {
+            FDirs.Fds[I] = F.Fd;
+            FDirs.Skip[I] = F.DirLength;
+        } else if (F.Parent >= 0) {
+            FDirs.Fds[I] = FDirs.Fds[size_t(F.Parent)];
+            FDirs.Skip[I] = FDirs.Skip[size_t(F.Parent)];
+        }
+    }
+    FDirs.Open = long(FOpenFolders);
 }
 
 void TScanThread::CloseDirectories()
 {
-    for (const int Fd : FDirFds)
-        CloseFile(Fd);
-    FDirFds.clear();
+    for (TFolder &F : FFolders)
+        if (F.Fd >= 0)
+            CloseFile(F.Fd);
+    FFolders.clear();
+    FOpenFolders = 0;
+    FDirs = TDirHandles();
 }
 
 void TScanThread::TakeCopies()
@@ -218,6 +314,20 @@ void TScanThread::TakeCopies()
     }
     FoundFiles.Clear();
     FoundFiles.SetCapacity(0);
+}
+
+void TScanThread::OwnNames()
+{
+    const auto Own = [](TFileData *Rec) {
+        if (Rec)
+            Rec->Name = QStringView(Rec->Name).toString();
+    };
+    for (int32_t I = 0; I < FoundFiles.Count(); ++I)
+        Own(FoundFiles.GetItem(I));
+    for (TFileData *Rec : Copies)
+        Own(Rec);
+    std::lock_guard<std::mutex> Lock(FNameLock);
+    FNameBlocks.clear();
 }
 
 void TScanThread::PrepareRequest()
@@ -256,8 +366,9 @@ void TScanThread::Execute()
         }
         // Folders are listed by several threads; the order of the list is rebuilt after.
         const auto Walk = [this, &Queue] {
+            TNameCursor Names(*this);
             while (TWalkDir *D = Queue.Pop()) {
-                ListDirectory(*D, Queue);
+                ListDirectory(*D, Queue, Names);
                 Queue.Done();
             }
         };
@@ -267,6 +378,7 @@ void TScanThread::Execute()
         Walk();
         for (std::thread &T : Helpers)
             T.join();
+        PlanDirHandles();
         EmitInWalkOrder(Top, FoundFiles);
     }
     FoundFiles.SortByKey();
@@ -274,10 +386,11 @@ void TScanThread::Execute()
     FStep = 3;
     RunNotice(FOnStep);
     if (!ScanStatus.CancelProcess)
-        CompareCandidates(FoundFiles, CompareOptions, &FDirFds);
+        CompareCandidates(FoundFiles, CompareOptions, &FDirs);
     CloseDirectories();
     if (KeepOnlyCopies)
         TakeCopies();
+    OwnNames();
     RunNotice(FOnFinish);
     ScanStatus.ThreadWorking = false;
     FStep = 0;
@@ -364,7 +477,7 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
         // A single file: listed whatever the exclusions say.
         const qsizetype Slash = Root.Path.lastIndexOf(QLatin1Char('/'));
         const QString Dir = Slash < 0 ? QString() : Root.Path.left(Slash + 1);
-        if (TFileData *Rec = MakeRecord(Dir, Root.Path.mid(Slash + 1), Root.Info, -1)) {
+        if (TFileData *Rec = MakeRecord(Dir, Root.Path.mid(Slash + 1), Root.Info, -1, nullptr)) {
             Top.Files.push_back(Rec);
             CountListed(1, Rec->Size);
         }
@@ -375,21 +488,21 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
 // for any walking thread, each at its place among the files. Symbolic links are resolved
 // (and only they): see LinkLeadsAway. Below a followed link the exclusions also test where
 // the folders really are, and a link back to a folder on the path is not entered again.
-void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
+void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TNameCursor &Names)
 {
     TDirectoryListing Listing;
     const bool UnderRoot = D.Parent && D.Parent->Parent;
-    const int ParentFd = UnderRoot ? DirectoryFd(D.Parent->DirIndex) : -1;
-    const bool Opened = ParentFd >= 0 ? Listing.Open(ParentFd, D.Name.constData())
-                                      : Listing.Open(-1, QFile::encodeName(D.Dir).constData());
-    if (!Opened)
+    int32_t AnchorLength = 0;
+    const int AnchorFd = UnderRoot ? AnchorOf(D.Parent->DirIndex, AnchorLength) : -1;
+    const QByteArray Path = QFile::encodeName(AnchorFd >= 0 ? D.Dir.mid(AnchorLength) : D.Dir);
+    if (!Listing.Open(AnchorFd, Path.constData()))
         return;
     for (const TWalkDir *P = D.Parent; P && P->Parent; P = P->Parent)
         if (P->Inode == Listing.Inode() && P->Device == Listing.Device())
             return;
     D.Device = Listing.Device();
     D.Inode = Listing.Inode();
-    D.DirIndex = KeepDirectory(Listing.Fd());
+    D.DirIndex = AddFolder(D, Listing.Fd());
     int32_t Count = 0;
     int64_t Bytes = 0;
     TDirEntry Entry;
@@ -411,7 +524,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
             Info.MTimeNs = Entry.MTimeNs;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
-            if (TFileData *Rec = MakeRecord(D.Dir, Name, Info, D.DirIndex)) {
+            if (TFileData *Rec = MakeRecord(D.Dir, Name, Info, D.DirIndex, &Names)) {
                 D.Files.push_back(Rec);
                 Bytes += Rec->Size;
                 if (++Count == 1024) {
@@ -443,7 +556,6 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
         Child->Parent = &D;
         Child->Dir = std::move(Sub);
         Child->RealDir = std::move(RealSub);
-        Child->Name = QByteArray(Entry.Name, qsizetype(Entry.NameLength));
         Child->EncodedLength = SubLength;
         TWalkDir *Raw = Child.get();
         D.Subdirs.emplace_back(D.Files.size(), std::move(Child));
@@ -453,7 +565,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue)
 }
 
 TFileData *TScanThread::MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info,
-                                   int32_t DirIndex) const
+                                   int32_t DirIndex, TNameCursor *Names) const
 {
     const int64_t Size = Info.Size;
     if ((MinSize >= 0 && Size < MinSize) || (MaxSize >= 0 && Size > MaxSize))
@@ -461,7 +573,7 @@ TFileData *TScanThread::MakeRecord(const QString &Dir, const QString &Name, cons
     if (!FMatcher.Matches(Name))
         return nullptr;
     auto *Rec = new TFileData;
-    Rec->Name = Name;
+    Rec->Name = Names ? Names->Keep(Name) : Name;
     Rec->Dir = Dir;
     Rec->Size = Size;
     Rec->Age = PackDosDateTime(static_cast<std::time_t>(Info.MTime));

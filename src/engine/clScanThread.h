@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 struct TDirEntry;
+class TNameCursor;
 struct TPathInfo;
 struct TWalkDir;
 class TWalkQueue;
@@ -76,21 +79,41 @@ private:
     struct TRoot;
     std::vector<TRoot> PlanRoots();
     void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue);
-    void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue);
+    void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue, TNameCursor &Names);
     bool LinkLeadsAway(const QString &Target, const std::vector<QString> &Area, bool Whole) const;
     bool FollowLink(int DirFd, const TDirEntry &Entry, const QString &LinkPath, QString &Target) const;
-    TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex) const;
-    int32_t KeepDirectory(int Fd);
-    int DirectoryFd(int32_t DirIndex);
+    TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex,
+                          TNameCursor *Names) const;
+    void OwnNames();
+    int32_t AddFolder(TWalkDir &D, int Fd);
+    int AnchorOf(int32_t DirIndex, int32_t &Length);
+    void PlanDirHandles();
     void CloseDirectories();
     void TakeCopies();
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
     std::vector<QString> FArea; // the real paths of the roots listed, read by every walking thread
-    std::mutex FDirLock;      // guards the two below while folders are listed in parallel
-    std::vector<int> FDirFds; // listed folders kept open for the comparison
+    // Every folder listed, numbered by TFileData::DirIndex, and which of them are held open;
+    // guarded by FDirLock while folders are listed in parallel. Walk is valid only until the
+    // listing ends.
+    struct TFolder
+    {
+        int Fd = -1;
+        int32_t Parent = -1;
+        int32_t DirLength = 0; // characters of the folder's path
+        TWalkDir *Walk = nullptr;
+    };
+    std::mutex FDirLock;
+    std::vector<TFolder> FFolders;
+    size_t FOpenFolders = 0;
     size_t FDirFdBudget = 0;
+    TDirHandles FDirs; // what the comparison opens files from
+    // While the search runs, the names of its records live in these blocks instead of one
+    // allocation each; OwnNames() gives every record still held a name of its own.
+    std::mutex FNameLock;
+    std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+    friend class TNameCursor;
     TNotice FOnStep;
     TNotice FOnFinish;
     std::atomic<uint8_t> FStep{0};

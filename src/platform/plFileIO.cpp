@@ -215,6 +215,19 @@ int OpenForCompare(int DirFd, const char *Path)
     return openat(At, Path, Flags);
 }
 
+int OpenDirectoryAt(int DirFd, const char *Path, uint64_t Device, uint64_t Inode)
+{
+    const int Fd = openat(DirFd < 0 ? AT_FDCWD : DirFd, Path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return -1;
+    struct stat St;
+    if (fstat(Fd, &St) != 0 || uint64_t(St.st_dev) != Device || uint64_t(St.st_ino) != Inode) {
+        ::close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
 int DuplicateFd(int Fd) { return fcntl(Fd, F_DUPFD_CLOEXEC, 0); }
 
 void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); }

@@ -78,6 +78,9 @@ bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &
 // on a FIFO, close-on-exec), relative to the open directory DirFd or, when DirFd is -1,
 // as a full path. Returns -1 on failure.
 int OpenForCompare(int DirFd, const char *Path);
+// Opens the directory Path (relative to the open directory DirFd, or as a full path when
+// DirFd is -1) only as a place to open files from; -1 when it is no longer that directory.
+int OpenDirectoryAt(int DirFd, const char *Path, uint64_t Device, uint64_t Inode);
 // A second descriptor of an open file or directory, -1 on failure.
 int DuplicateFd(int Fd);
 // Tells the kernel the file will be read from start to end.

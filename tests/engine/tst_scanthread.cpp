@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -358,6 +359,40 @@ private slots:
         D.File(Rel + QStringLiteral("bottom.txt"), "deep");
         const TOutcome Out = Search({D.Root()}, {}, D.Root());
         QCOMPARE(Out.Listed(), QStringList{Rel + QStringLiteral("bottom.txt")});
+    }
+
+    // With few file descriptors most folders cannot stay open: their files are opened from
+    // the nearest open folder above them, and the outcome is the same as with many.
+    void fewOpenFolders()
+    {
+        TestTree F;
+        QString Deep;
+        for (int I = 0; I < 40; ++I) {
+            Deep += QStringLiteral("deep %1/").arg(I);
+            const QString Wide = QStringLiteral("wide/w%1/").arg(I);
+            F.File(Deep + QStringLiteral("same.txt"), "identical");
+            F.File(Wide + QStringLiteral("same.txt"), "identical");
+            F.File(Wide + QStringLiteral("ü %1").arg(I), QByteArray("other").append(char('a' + I % 3)));
+            for (int K = 0; K <= I % 3; ++K)
+                F.File(Deep + QStringLiteral("f%1").arg(K), QByteArray("k").append(char('0' + K)));
+        }
+        const auto Outcome = [&F] {
+            QStringList Lines;
+            for (const TFound &R : Search({F.Root()}, {}, F.Root()).Files)
+                Lines << QStringLiteral("%1 %2 %3").arg(R.Path).arg(R.Kind).arg(R.Group);
+            return Lines;
+        };
+        const QStringList Many = Outcome();
+        QCOMPARE(Many.filter(QStringLiteral(" 3 ")).size(), Many.size()); // every file has a copy
+        rlimit Old{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &Old), 0);
+        rlimit Few = Old;
+        Few.rlim_cur = 160; // room for a dozen open folders among the 123
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &Few), 0);
+        ResetStatus();
+        const QStringList Limited = Outcome();
+        ::setrlimit(RLIMIT_NOFILE, &Old);
+        QCOMPARE(Limited, Many);
     }
 
     void unreadableFolderIsSkipped()
