@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
 #include <numeric>
 
@@ -63,6 +64,31 @@ void EncodePath(QStringView Name, std::string &Out)
     }
 }
 
+// Where the comparison finds a file: a full record by its full path; a listed file by its
+// folder's path below the nearest open folder (or whole, when none is open) and its name.
+int PathOf(const TFileData &Rec, const TDirHandles *, std::string &Out)
+{
+    Out.clear();
+    EncodePath(Rec.Dir, Out);
+    EncodePath(Rec.Name, Out);
+    return -1;
+}
+
+int PathOf(const TListedFile &Rec, const TDirHandles *Dirs, std::string &Out)
+{
+    Out.clear();
+    if (!Dirs || Rec.DirIndex < 0 || size_t(Rec.DirIndex) >= Dirs->Paths.size())
+        return -1;
+    const QByteArray &Dir = Dirs->Paths[size_t(Rec.DirIndex)];
+    Out.append(Dir.constData(), size_t(Dir.size()));
+    Out += Rec.Name();
+    return Dirs->Fds[size_t(Rec.DirIndex)];
+}
+
+// The name shown while a file is compared; a copy, as the record's text ends with the search.
+QString NameText(const TFileData &Rec) { return QStringView(Rec.Name).toString(); }
+QString NameText(const TListedFile &Rec) { return QString::fromUtf8(Rec.Name()); }
+
 void AppendChunks(std::vector<TSegment> &Plan, int64_t From, int64_t To, int64_t Chunk)
 {
     while (From < To) {
@@ -96,19 +122,17 @@ std::vector<TSegment> PlanSegments(int64_t Size, int64_t Chunk)
     return Plan;
 }
 
-struct TMember
+template <typename TRecord> struct TMember
 {
     int32_t Index = 0;      // position in the list
-    TFileData *Rec = nullptr;
-    int DirFd = -1;         // open folder at or above the file, -1 to open by full path
-    int32_t Skip = 0;       // leading characters of the file's Dir that DirFd stands for
+    TRecord *Rec = nullptr;
     int Fd = -1;
     bool Opened = false;    // opened at least once in this run
 };
 
-struct TClass
+template <typename TRecord> struct TClass
 {
-    std::vector<TMember *> Members; // in list order
+    std::vector<TMember<TRecord> *> Members; // in list order
     size_t Segment = 0;             // next segment to compare
     bool Hashed = false;            // already bucketed by hash at this segment
 };
@@ -172,9 +196,12 @@ private:
 };
 
 // Compares runs on one thread, with its own buffers and its own share of open files.
-class TRunComparer
+template <typename TRecord> class TRunComparer
 {
 public:
+    using TMember = ::TMember<TRecord>;
+    using TClass = ::TClass<TRecord>;
+
     TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const TDirHandles *Dirs,
                  TReaderGate *Gate)
         : FDirs(Dirs), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
@@ -184,7 +211,7 @@ public:
 
     // Fills Groups with the sets proven equal, each in list order; throws ECancelled when
     // cancelled, leaving in Groups the sets compared to their end before the stop.
-    void CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups &Groups);
+    void CompareRun(TSortedList<TRecord> &List, const TRunTask &Task, TGroups &Groups);
 
     // Progress: files passed by the comparison, published to ScanStatus every few
     // milliseconds with the name of a file being compared, so that the window moves per file.
@@ -233,7 +260,7 @@ private:
         ScanStatus.FilesRead += FPassed;
         FPassed = 0;
         if (FCurrent)
-            ScanStatus.FileOneText = QStringView(FCurrent->Name).toString(); // the name's storage ends with the search
+            ScanStatus.FileOneText = NameText(*FCurrent);
     }
     // One buffer for the whole comparison, allocated once: growing it step by step would
     // leave freed blocks of every size behind in the heap.
@@ -281,22 +308,22 @@ private:
     std::string FPath; // the path being opened, reused to spare an allocation per file
     int32_t FPassed = 0;    // files passed, not yet published
     int32_t FRunPassed = 0; // files of the current run passed
-    const TFileData *FCurrent = nullptr;
+    const TRecord *FCurrent = nullptr;
     std::chrono::steady_clock::time_point FNextPublish{};
 };
 
-bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
+template <typename TRecord> bool TRunComparer<TRecord>::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
 {
     Check();
-    if (FBeforeRead)
-        FBeforeRead(*M.Rec, S.Offset);
+    if constexpr (std::is_same_v<TRecord, TFileData>) {
+        if (FBeforeRead)
+            FBeforeRead(*M.Rec, S.Offset);
+    }
     FCurrent = M.Rec;
     MaybePublish();
     if (M.Fd < 0) {
-        FPath.clear();
-        EncodePath(QStringView(M.Rec->Dir).mid(M.DirFd >= 0 ? M.Skip : 0), FPath);
-        EncodePath(M.Rec->Name, FPath);
-        const int Fd = OpenForCompare(M.DirFd, FPath.c_str());
+        const int DirFd = PathOf(*M.Rec, FDirs, FPath);
+        const int Fd = FPath.empty() ? -1 : OpenForCompare(DirFd, FPath.c_str());
         if (Fd < 0) {
             if (!M.Opened)
                 M.Rec->kind = fkNotOpened;
@@ -331,7 +358,7 @@ bool TRunComparer::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char
     return Ok;
 }
 
-void TRunComparer::Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed,
+template <typename TRecord> void TRunComparer<TRecord>::Keep(std::vector<TMember *> &&Members, size_t Segment, bool Hashed,
                         std::vector<TClass> &Out)
 {
     if (Members.size() < 2) {
@@ -342,7 +369,7 @@ void TRunComparer::Keep(std::vector<TMember *> &&Members, size_t Segment, bool H
     Out.push_back(TClass{std::move(Members), Segment, Hashed});
 }
 
-void TRunComparer::SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+template <typename TRecord> void TRunComparer<TRecord>::SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
 {
     const size_t Len = size_t(S.Length);
     char *Base = Buffer(C.Members.size() * FStride);
@@ -396,7 +423,7 @@ void TRunComparer::SplitInMemory(TClass &C, const TSegment &S, bool KeepOpen, st
 // Too many members to hold this block of each: bucket them by a hash of the block, reading
 // one at a time. Members alone in their bucket differ from all others; the members of a
 // bucket compare this block again, exactly.
-void TRunComparer::SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+template <typename TRecord> void TRunComparer<TRecord>::SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
 {
     char *Scratch = Buffer(FStride);
     std::vector<std::pair<uint64_t, TMember *>> Hashes;
@@ -425,7 +452,7 @@ void TRunComparer::SplitByHash(TClass &C, const TSegment &S, bool KeepOpen, std:
 
 // A bucket still too large to hold: take the members equal to its first member exactly,
 // holding two blocks at a time; the others form a new class for this block.
-void TRunComparer::PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
+template <typename TRecord> void TRunComparer<TRecord>::PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::vector<TClass> &Out)
 {
     char *Base = Buffer(2 * FStride);
     char *Head = Base;
@@ -454,7 +481,7 @@ void TRunComparer::PeelExact(TClass &C, const TSegment &S, bool KeepOpen, std::v
     Keep(std::move(Rest), C.Segment, true, Out);
 }
 
-void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TGroups &Groups)
+template <typename TRecord> void TRunComparer<TRecord>::CompareEmpty(std::vector<TMember> &Members, TGroups &Groups)
 {
     std::vector<int32_t> Group;
     char Probe[1];
@@ -469,7 +496,7 @@ void TRunComparer::CompareEmpty(std::vector<TMember> &Members, TGroups &Groups)
         Groups.push_back(std::move(Group));
 }
 
-void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups &Groups)
+template <typename TRecord> void TRunComparer<TRecord>::CompareRun(TSortedList<TRecord> &List, const TRunTask &Task, TGroups &Groups)
 {
     Groups.clear();
     FSize = List.Items(Task.First).Key;
@@ -478,7 +505,7 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
     // One file listed under several paths takes part once, under its first path.
     std::unordered_set<TFileId, TFileIdHash> Seen;
     for (int32_t I = Task.First; I <= Task.Last; ++I) {
-        TFileData *Rec = List.GetItem(I);
+        TRecord *Rec = List.GetItem(I);
         if (Rec->kind != fkCandidate) {
             Passed();
             continue;
@@ -488,12 +515,7 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
             Passed();
             continue;
         }
-        const bool HasDir = FDirs && Rec->DirIndex >= 0 && size_t(Rec->DirIndex) < FDirs->Fds.size()
-                            && size_t(Rec->DirIndex) < FDirs->Skip.size()
-                            && FDirs->Skip[size_t(Rec->DirIndex)] <= Rec->Dir.size();
-        const int DirFd = HasDir ? FDirs->Fds[size_t(Rec->DirIndex)] : -1;
-        const int32_t Skip = HasDir ? FDirs->Skip[size_t(Rec->DirIndex)] : 0;
-        Members.push_back(TMember{I, Rec, DirFd, Skip, -1, false});
+        Members.push_back(TMember{I, Rec, -1, false});
     }
 
     struct TCloser
@@ -553,7 +575,8 @@ void TRunComparer::CompareRun(TIDSortedList &List, const TRunTask &Task, TGroups
 // One read in flight per thread. A solid-state or virtual disk serves many reads at once,
 // so it gets many threads; a rotating disk pays a seek for each, so it gets two, and the runs
 // are taken in inode order, which on the usual file systems follows the position on disk.
-int ChooseReaderThreads(const TIDSortedList &List, const std::vector<TRunTask> &Tasks,
+template <typename TRecord>
+int ChooseReaderThreads(const TSortedList<TRecord> &List, const std::vector<TRunTask> &Tasks,
                         std::vector<size_t> &Order)
 {
     std::vector<uint64_t> Devices;
@@ -577,7 +600,7 @@ int ChooseReaderThreads(const TIDSortedList &List, const std::vector<TRunTask> &
     return kRotatingReaders;
 }
 
-std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingles)
+template <typename TRecord> std::vector<TRunTask> FindRuns(const TSortedList<TRecord> &List, int32_t &TrailingSingles)
 {
     std::vector<TRunTask> Tasks;
     int32_t Singles = 0;
@@ -600,7 +623,8 @@ std::vector<TRunTask> FindRuns(const TIDSortedList &List, int32_t &TrailingSingl
 
 } // namespace
 
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, const TDirHandles *Dirs)
+template <typename TRecord>
+void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, const TDirHandles *Dirs)
 {
     if (List.Count() == 0)
         return;
@@ -622,7 +646,7 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     auto Work = [&](TTagged &Out, int Reader) {
         // The readers that join only while the disk is slow hold smaller blocks.
         const size_t Memory = Reader < Busy ? Options.MemoryPerThread : Options.MemoryPerThread / 4;
-        TRunComparer Comparer(Options, Memory, FdBudget, Dirs, UseGate);
+        TRunComparer<TRecord> Comparer(Options, Memory, FdBudget, Dirs, UseGate);
         TGroups Groups;
         const auto Done = [&Next, &Tasks] { return Next.load() >= Tasks.size(); };
         for (;;) {
@@ -672,7 +696,7 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
     int32_t GroupCounter = 0;
     for (const auto &[Task, Group] : All) {
         for (const int32_t I : Group) {
-            TFileData *Rec = List.GetItem(I);
+            TRecord *Rec = List.GetItem(I);
             Rec->kind = fkDuplicate;
             Rec->gID = GroupCounter;
         }
@@ -682,4 +706,14 @@ void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options, cons
         std::lock_guard<std::mutex> Lock(ScanStatusLock);
         ScanStatus.FilesRead += TrailingSingles;
     }
+}
+
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options)
+{
+    CompareList(List, Options, nullptr);
+}
+
+void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs)
+{
+    CompareList(List, Options, Dirs);
 }

@@ -2,6 +2,8 @@
 
 #include "clFastList.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,17 +19,18 @@ struct TCompareOptions
     // flight; 0 chooses from the disks that hold the files.
     int Threads;
     size_t MemoryPerThread; // bound for the blocks of one step of a run
-    // Called on the comparing thread before each block of a file is read; may be empty.
+    // Called on the comparing thread before each block of a file of a list of full records
+    // is read; may be empty.
     std::function<void(const TFileData &File, int64_t Offset)> BeforeRead;
 };
 
-// Open folders of a search, so that its files are opened without walking their whole path.
-// For the folder numbered by TFileData::DirIndex: an open folder at or above it (-1 when
-// none) and how many leading characters of the file's Dir that folder stands for.
+// The folders of a search, numbered by TListedFile::DirIndex, as the comparison opens their
+// files: an open folder at or above each (-1 when none) and the folder's encoded path below
+// it, ending in "/" (the whole path when none is open).
 struct TDirHandles
 {
     std::vector<int> Fds;
-    std::vector<int32_t> Skip;
+    std::vector<QByteArray> Paths;
     long Open = 0; // descriptors held, each counted once
 };
 
@@ -44,5 +47,7 @@ struct TDirHandles
 // a run cut short by a cancel keeps the sets of files already compared to their end and
 // drops only what is unproven. FilesRead and FileOneText move file by file.
 //
-// Dirs, when given, holds open folders to open the files from.
-void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {}, const TDirHandles *Dirs = nullptr);
+// A list of full records opens its files by their full paths; a search's list of listed
+// files opens them through Dirs.
+void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {});
+void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs);

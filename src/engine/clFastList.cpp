@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-bool TIDSortedList::Find(int64_t Key, int32_t &Index) const
+template <typename TRecord> bool TSortedList<TRecord>::Find(int64_t Key, int32_t &Index) const
 {
     int32_t Lo = 0;
     int32_t Hi = FCount - 1;
@@ -24,7 +24,7 @@ bool TIDSortedList::Find(int64_t Key, int32_t &Index) const
     return false;
 }
 
-void TIDSortedList::Add(TFileData *Item, int64_t Key)
+template <typename TRecord> void TSortedList<TRecord>::Add(TRecord *Item, int64_t Key)
 {
     int32_t Index = 0;
     Find(Key, Index);
@@ -32,27 +32,27 @@ void TIDSortedList::Add(TFileData *Item, int64_t Key)
         SetCapacity(Capacity() + 1); // the vector itself grows geometrically underneath
     if (Index < FCount)
         std::memmove(&FItems[size_t(Index) + 1], &FItems[size_t(Index)],
-                     sizeof(TIDSortedListItem) * size_t(FCount - Index));
-    FItems[size_t(Index)] = TIDSortedListItem{Item, Key};
+                     sizeof(TItem) * size_t(FCount - Index));
+    FItems[size_t(Index)] = TItem{Item, Key};
     ++FCount;
 }
 
-void TIDSortedList::Delete(int32_t Index)
+template <typename TRecord> void TSortedList<TRecord>::Delete(int32_t Index)
 {
     if (FCount > 1 && Index < FCount - 1)
         std::memmove(&FItems[size_t(Index)], &FItems[size_t(Index) + 1],
-                     sizeof(TIDSortedListItem) * size_t(FCount - Index - 1));
+                     sizeof(TItem) * size_t(FCount - Index - 1));
     --FCount;
 }
 
-TFileData *TIDSortedList::GetItem(int32_t Index) const
+template <typename TRecord> TRecord *TSortedList<TRecord>::GetItem(int32_t Index) const
 {
     if (Index < 0 || Index >= FCount || Index >= Capacity())
         return nullptr;
     return FItems[size_t(Index)].Item;
 }
 
-void TIDSortedList::SetCapacity(int32_t N)
+template <typename TRecord> void TSortedList<TRecord>::SetCapacity(int32_t N)
 {
     if (N < 0)
         N = 0;
@@ -64,16 +64,19 @@ void TIDSortedList::SetCapacity(int32_t N)
     FCount = std::min(FCount, N);
 }
 
-void TIDSortedList::AppendUnsorted(TFileData *Item, int64_t Key)
+template <typename TRecord> void TSortedList<TRecord>::AppendUnsorted(TRecord *Item, int64_t Key)
 {
     if (Capacity() <= FCount)
         FItems.resize(size_t(FCount) + 1); // the vector's own growth is geometric
-    FItems[size_t(FCount)] = TIDSortedListItem{Item, Key};
+    FItems[size_t(FCount)] = TItem{Item, Key};
     ++FCount;
 }
 
-void TIDSortedList::SortByKey()
+template <typename TRecord> void TSortedList<TRecord>::SortByKey()
 {
     std::stable_sort(FItems.begin(), FItems.begin() + FCount,
-                     [](const TIDSortedListItem &A, const TIDSortedListItem &B) { return A.Key < B.Key; });
+                     [](const TItem &A, const TItem &B) { return A.Key < B.Key; });
 }
+
+template class TSortedList<TFileData>;
+template class TSortedList<TListedFile>;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <condition_variable>
 #include <memory>
 #include <thread>
@@ -30,34 +32,40 @@ void CountListed(int32_t Files, int64_t Bytes)
 
 } // namespace
 
-// Hands out room for names from blocks of the search, one block at a time to one walking
-// thread; a name refers to its block without a copy of its own (see TScanThread::OwnNames).
-class TNameCursor
+// Hands out room for listed files and their names from blocks of the search, one block at a
+// time to one walking thread; the blocks go all at once when the search ends.
+class TListedCursor
 {
 public:
-    explicit TNameCursor(TScanThread &Owner) : FOwner(Owner) {}
-    QString Keep(QStringView Name)
+    explicit TListedCursor(TScanThread &Owner) : FOwner(Owner) {}
+    TListedFile *Make(const char *Name, size_t Length)
     {
-        const size_t Length = size_t(Name.size());
-        if (Length > FLeft) {
-            const size_t Size = std::max(Length, kBlockChars);
-            auto Block = std::make_unique<char16_t[]>(Size);
+        constexpr size_t Align = alignof(TListedFile);
+        const size_t Bytes = std::max(sizeof(TListedFile), TListedFile::kNameOffset + Length + 1);
+        const size_t Need = Bytes + Align;
+        if (Need > FLeft) {
+            const size_t Size = std::max(Need, kBlockBytes);
+            std::unique_ptr<char[]> Block(new char[Size]);
             FNext = Block.get();
             FLeft = Size;
-            std::lock_guard<std::mutex> Lock(FOwner.FNameLock);
-            FOwner.FNameBlocks.push_back(std::move(Block));
+            std::lock_guard<std::mutex> Lock(FOwner.FBlockLock);
+            FOwner.FBlocks.push_back(std::move(Block));
         }
-        std::copy(Name.utf16(), Name.utf16() + Length, FNext);
-        const QString Kept = QString::fromRawData(reinterpret_cast<const QChar *>(FNext), qsizetype(Length));
-        FNext += Length;
-        FLeft -= Length;
-        return Kept;
+        const size_t Pad = (Align - reinterpret_cast<uintptr_t>(FNext) % Align) % Align;
+        char *Start = FNext + Pad;
+        auto *File = new (Start) TListedFile;
+        // The name goes in after the record is made, into its tail and beyond.
+        std::memcpy(Start + TListedFile::kNameOffset, Name, Length);
+        Start[TListedFile::kNameOffset + Length] = '\0';
+        FNext += Pad + Bytes;
+        FLeft -= Pad + Bytes;
+        return File;
     }
 
 private:
-    static constexpr size_t kBlockChars = 32768;
+    static constexpr size_t kBlockBytes = 256 * 1024;
     TScanThread &FOwner;
-    char16_t *FNext = nullptr;
+    char *FNext = nullptr;
     size_t FLeft = 0;
 };
 
@@ -72,7 +80,7 @@ struct TWalkDir
     uint64_t Device = 0;
     uint64_t Inode = 0;
     int32_t DirIndex = -1;
-    std::vector<TFileData *> Files;
+    std::vector<TListedFile *> Files;
     std::vector<std::pair<size_t, std::unique_ptr<TWalkDir>>> Subdirs; // (files before it, folder)
 };
 
@@ -129,7 +137,7 @@ namespace {
 
 // Appends the records in the order of a depth-first walk: a subfolder's files come where
 // the subfolder was met among its parent's entries. Releases the folders' lists on the way.
-void EmitInWalkOrder(TWalkDir &Top, TIDSortedList &List)
+void EmitInWalkOrder(TWalkDir &Top, TListedFiles &List)
 {
     struct TPos
     {
@@ -155,10 +163,10 @@ void EmitInWalkOrder(TWalkDir &Top, TIDSortedList &List)
             TWalkDir *Child = D.Subdirs[P.Sub++].second.get();
             Stack.push_back({Child, 0, 0});
         } else if (P.File < D.Files.size()) {
-            TFileData *Rec = D.Files[P.File++];
-            List.AppendUnsorted(Rec, Rec->Size);
+            TListedFile *File = D.Files[P.File++];
+            List.AppendUnsorted(File, File->Size);
         } else {
-            std::vector<TFileData *>().swap(D.Files);
+            std::vector<TListedFile *>().swap(D.Files);
             Stack.pop_back();
         }
     }
@@ -198,18 +206,18 @@ TScanThread::TScanThread()
 
 TScanThread::~TScanThread() { CloseDirectories(); }
 
-int32_t TScanThread::AddFolder(TWalkDir &D, int Fd)
+int32_t TScanThread::AddFolder(TWalkDir *D, const QString &Dir, int Fd)
 {
     std::lock_guard<std::mutex> Lock(FDirLock);
     TFolder F;
-    F.Parent = D.Parent && D.Parent->Parent ? D.Parent->DirIndex : -1;
-    F.DirLength = int32_t(D.Dir.size());
-    F.Walk = &D;
-    if (FOpenFolders < FDirFdBudget) {
+    F.Parent = D && D->Parent && D->Parent->Parent ? D->Parent->DirIndex : -1;
+    F.Dir = Dir;
+    F.Walk = D;
+    if (Fd >= 0 && FOpenFolders < FDirFdBudget) {
         F.Fd = DuplicateFd(Fd);
         FOpenFolders += F.Fd >= 0 ? 1 : 0;
     }
-    FFolders.push_back(F);
+    FFolders.push_back(std::move(F));
     return int32_t(FFolders.size() - 1);
 }
 
@@ -220,7 +228,7 @@ int TScanThread::AnchorOf(int32_t DirIndex, int32_t &Length)
     std::lock_guard<std::mutex> Lock(FDirLock);
     for (int32_t I = DirIndex; I >= 0 && size_t(I) < FFolders.size(); I = FFolders[size_t(I)].Parent) {
         if (FFolders[size_t(I)].Fd >= 0) {
-            Length = FFolders[size_t(I)].DirLength;
+            Length = int32_t(FFolders[size_t(I)].Dir.size());
             return FFolders[size_t(I)].Fd;
         }
     }
@@ -236,7 +244,7 @@ void TScanThread::PlanDirHandles()
     const size_t N = FFolders.size();
     std::vector<int32_t> Order;
     for (size_t I = 0; I < N; ++I)
-        if (!FFolders[I].Walk->Files.empty())
+        if (FFolders[I].Walk && !FFolders[I].Walk->Files.empty())
             Order.push_back(int32_t(I));
     const size_t Keep = std::min(Order.size(), FDirFdBudget);
     const auto MoreFiles = [this](int32_t A, int32_t B) {
@@ -253,13 +261,14 @@ void TScanThread::PlanDirHandles()
             continue;
         int32_t Length = 0;
         const int From = AnchorOf(F.Parent, Length);
-        const TWalkDir &D = *F.Walk;
-        const QByteArray Path = QFile::encodeName(From >= 0 ? D.Dir.mid(Length) : D.Dir);
-        F.Fd = OpenDirectoryAt(From, Path.constData(), D.Device, D.Inode);
+        const QByteArray Path = QFile::encodeName(From >= 0 ? F.Dir.mid(Length) : F.Dir);
+        F.Fd = OpenDirectoryAt(From, Path.constData(), F.Walk->Device, F.Walk->Inode);
         FOpenFolders += F.Fd >= 0 ? 1 : 0;
     }
+    // Each folder's files are opened from the nearest open folder at or above it.
+    std::vector<int32_t> Anchor(N, 0); // characters of the path that the open folder stands for
     FDirs.Fds.assign(N, -1);
-    FDirs.Skip.assign(N, 0);
+    FDirs.Paths.assign(N, QByteArray());
     for (size_t I = 0; I < N; ++I) {
         TFolder &F = FFolders[I];
         if (F.Fd >= 0 && !Wanted[I]) {
@@ -270,64 +279,60 @@ void TScanThread::PlanDirHandles()
         F.Walk = nullptr;
         if (F.Fd >= 0) {
             FDirs.Fds[I] = F.Fd;
-            FDirs.Skip[I] = F.DirLength;
+            Anchor[I] = int32_t(F.Dir.size());
         } else if (F.Parent >= 0) {
             FDirs.Fds[I] = FDirs.Fds[size_t(F.Parent)];
-            FDirs.Skip[I] = FDirs.Skip[size_t(F.Parent)];
+            Anchor[I] = Anchor[size_t(F.Parent)];
         }
+        FDirs.Paths[I] = QFile::encodeName(FDirs.Fds[I] >= 0 ? F.Dir.mid(Anchor[I]) : F.Dir);
     }
     FDirs.Open = long(FOpenFolders);
 }
 
 void TScanThread::CloseDirectories()
 {
-    for (TFolder &F : FFolders)
+    for (TFolder &F : FFolders) {
         if (F.Fd >= 0)
             CloseFile(F.Fd);
-    FFolders.clear();
+        F.Fd = -1;
+    }
     FOpenFolders = 0;
     FDirs = TDirHandles();
 }
 
-void TScanThread::TakeCopies()
+// Turns what the search found into full records: only the copies, grouped, when
+// KeepOnlyCopies is set, else every listed file in list order. The search's blocks go after.
+void TScanThread::HandOver(TListedFiles &Listed)
 {
-    // A counting sort by group number keeps list order within each group.
-    std::vector<int32_t> Starts;
-    for (int32_t I = 0; I < FoundFiles.Count(); ++I) {
-        const TFileData *Record = FoundFiles.GetItem(I);
-        if (Record && Record->kind == fkDuplicate && Record->gID >= 0) {
-            if (size_t(Record->gID) >= Starts.size())
-                Starts.resize(size_t(Record->gID) + 1, 0);
-            ++Starts[size_t(Record->gID)];
+    if (KeepOnlyCopies) {
+        // A counting sort by group number keeps list order within each group.
+        std::vector<int32_t> Starts;
+        for (int32_t I = 0; I < Listed.Count(); ++I) {
+            const TListedFile *File = Listed.GetItem(I);
+            if (File->kind == fkDuplicate && File->gID >= 0) {
+                if (size_t(File->gID) >= Starts.size())
+                    Starts.resize(size_t(File->gID) + 1, 0);
+                ++Starts[size_t(File->gID)];
+            }
         }
+        size_t Total = 0;
+        for (int32_t &Start : Starts)
+            Total += size_t(std::exchange(Start, int32_t(Total)));
+        Copies.assign(Total, nullptr);
+        for (int32_t I = 0; I < Listed.Count(); ++I) {
+            const TListedFile *File = Listed.GetItem(I);
+            if (File->kind == fkDuplicate && File->gID >= 0)
+                Copies[size_t(Starts[size_t(File->gID)]++)] = MakeRecord(*File);
+        }
+    } else {
+        FoundFiles.SetCapacity(Listed.Count());
+        for (int32_t I = 0; I < Listed.Count(); ++I)
+            FoundFiles.AppendUnsorted(MakeRecord(*Listed.GetItem(I)), Listed.Items(I).Key);
     }
-    size_t Total = 0;
-    for (int32_t &Start : Starts)
-        Total += size_t(std::exchange(Start, int32_t(Total)));
-    Copies.assign(Total, nullptr);
-    for (int32_t I = 0; I < FoundFiles.Count(); ++I) {
-        TFileData *Record = FoundFiles.GetItem(I);
-        if (Record && Record->kind == fkDuplicate && Record->gID >= 0)
-            Copies[size_t(Starts[size_t(Record->gID)]++)] = Record;
-        else
-            delete Record;
-    }
-    FoundFiles.Clear();
-    FoundFiles.SetCapacity(0);
-}
-
-void TScanThread::OwnNames()
-{
-    const auto Own = [](TFileData *Rec) {
-        if (Rec)
-            Rec->Name = QStringView(Rec->Name).toString();
-    };
-    for (int32_t I = 0; I < FoundFiles.Count(); ++I)
-        Own(FoundFiles.GetItem(I));
-    for (TFileData *Rec : Copies)
-        Own(Rec);
-    std::lock_guard<std::mutex> Lock(FNameLock);
-    FNameBlocks.clear();
+    Listed.SetCapacity(0);
+    FFolders.clear();
+    std::lock_guard<std::mutex> Lock(FBlockLock);
+    FBlocks.clear();
 }
 
 void TScanThread::PrepareRequest()
@@ -356,19 +361,21 @@ void TScanThread::Execute()
     FStep = 1;
     PrepareRequest();
     FDirFdBudget = size_t(std::max(0L, OpenFileLimit() / 2 - 64));
+    TListedFiles Listed;
     {
         TWalkDir Top;
         TWalkQueue Queue;
+        TListedCursor RootStore(*this);
         for (const TRoot &Root : PlanRoots()) {
             if (ScanStatus.CancelProcess)
                 break;
-            ProcessRoot(Root, Top, Queue);
+            ProcessRoot(Root, Top, Queue, RootStore);
         }
         // Folders are listed by several threads; the order of the list is rebuilt after.
         const auto Walk = [this, &Queue] {
-            TNameCursor Names(*this);
+            TListedCursor Store(*this);
             while (TWalkDir *D = Queue.Pop()) {
-                ListDirectory(*D, Queue, Names);
+                ListDirectory(*D, Queue, Store);
                 Queue.Done();
             }
         };
@@ -379,18 +386,16 @@ void TScanThread::Execute()
         for (std::thread &T : Helpers)
             T.join();
         PlanDirHandles();
-        EmitInWalkOrder(Top, FoundFiles);
+        EmitInWalkOrder(Top, Listed);
     }
-    FoundFiles.SortByKey();
-    ListedCount = FoundFiles.Count();
+    Listed.SortByKey();
+    ListedCount = Listed.Count();
     FStep = 3;
     RunNotice(FOnStep);
     if (!ScanStatus.CancelProcess)
-        CompareCandidates(FoundFiles, CompareOptions, &FDirs);
+        CompareCandidates(Listed, CompareOptions, &FDirs);
     CloseDirectories();
-    if (KeepOnlyCopies)
-        TakeCopies();
-    OwnNames();
+    HandOver(Listed);
     RunNotice(FOnFinish);
     ScanStatus.ThreadWorking = false;
     FStep = 0;
@@ -459,7 +464,7 @@ bool TScanThread::FollowLink(int DirFd, const TDirEntry &Entry, const QString &L
     return LinkLeadsAway(Target, FArea, true);
 }
 
-void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue)
+void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue, TListedCursor &Store)
 {
     if (!Root.Listed)
         return;
@@ -477,9 +482,12 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
         // A single file: listed whatever the exclusions say.
         const qsizetype Slash = Root.Path.lastIndexOf(QLatin1Char('/'));
         const QString Dir = Slash < 0 ? QString() : Root.Path.left(Slash + 1);
-        if (TFileData *Rec = MakeRecord(Dir, Root.Path.mid(Slash + 1), Root.Info, -1, nullptr)) {
-            Top.Files.push_back(Rec);
-            CountListed(1, Rec->Size);
+        const QString Name = Root.Path.mid(Slash + 1);
+        const QByteArray Encoded = QFile::encodeName(Name);
+        if (TListedFile *File = MakeListed(Store, Name, Encoded.constData(), size_t(Encoded.size()), Root.Info,
+                                           AddFolder(nullptr, Dir, -1))) {
+            Top.Files.push_back(File);
+            CountListed(1, File->Size);
         }
     }
 }
@@ -488,7 +496,7 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
 // for any walking thread, each at its place among the files. Symbolic links are resolved
 // (and only they): see LinkLeadsAway. Below a followed link the exclusions also test where
 // the folders really are, and a link back to a folder on the path is not entered again.
-void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TNameCursor &Names)
+void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &Store)
 {
     TDirectoryListing Listing;
     const bool UnderRoot = D.Parent && D.Parent->Parent;
@@ -502,7 +510,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TNameCursor &Nam
             return;
     D.Device = Listing.Device();
     D.Inode = Listing.Inode();
-    D.DirIndex = AddFolder(D, Listing.Fd());
+    D.DirIndex = AddFolder(&D, D.Dir, Listing.Fd());
     int32_t Count = 0;
     int64_t Bytes = 0;
     TDirEntry Entry;
@@ -524,9 +532,9 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TNameCursor &Nam
             Info.MTimeNs = Entry.MTimeNs;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
-            if (TFileData *Rec = MakeRecord(D.Dir, Name, Info, D.DirIndex, &Names)) {
-                D.Files.push_back(Rec);
-                Bytes += Rec->Size;
+            if (TListedFile *File = MakeListed(Store, Name, Entry.Name, Entry.NameLength, Info, D.DirIndex)) {
+                D.Files.push_back(File);
+                Bytes += File->Size;
                 if (++Count == 1024) {
                     CountListed(Count, Bytes);
                     Count = 0;
@@ -564,22 +572,37 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TNameCursor &Nam
     CountListed(Count, Bytes);
 }
 
-TFileData *TScanThread::MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info,
-                                   int32_t DirIndex, TNameCursor *Names) const
+TListedFile *TScanThread::MakeListed(TListedCursor &Store, const QString &Name, const char *Encoded,
+                                     size_t Length, const TPathInfo &Info, int32_t DirIndex) const
 {
     const int64_t Size = Info.Size;
     if ((MinSize >= 0 && Size < MinSize) || (MaxSize >= 0 && Size > MaxSize))
         return nullptr;
     if (!FMatcher.Matches(Name))
         return nullptr;
+    TListedFile *File = Store.Make(Encoded, Length);
+    File->Size = Size;
+    File->Device = Info.Device;
+    File->Inode = Info.Inode;
+    File->MTimeNs = Info.MTimeNs;
+    File->DirIndex = DirIndex;
+    return File;
+}
+
+TFileData *TScanThread::MakeRecord(const TListedFile &File) const
+{
+    constexpr int64_t kNs = 1000000000;
     auto *Rec = new TFileData;
-    Rec->Name = Names ? Names->Keep(Name) : Name;
-    Rec->Dir = Dir;
-    Rec->Size = Size;
-    Rec->Age = PackDosDateTime(static_cast<std::time_t>(Info.MTime));
-    Rec->Device = Info.Device;
-    Rec->Inode = Info.Inode;
-    Rec->MTimeNs = Info.MTimeNs;
-    Rec->DirIndex = DirIndex;
+    Rec->Name = QString::fromUtf8(File.Name());
+    if (File.DirIndex >= 0 && size_t(File.DirIndex) < FFolders.size())
+        Rec->Dir = FFolders[size_t(File.DirIndex)].Dir;
+    Rec->Size = File.Size;
+    const int64_t Seconds = File.MTimeNs / kNs - (File.MTimeNs % kNs < 0 ? 1 : 0);
+    Rec->Age = PackDosDateTime(static_cast<std::time_t>(Seconds));
+    Rec->Device = File.Device;
+    Rec->Inode = File.Inode;
+    Rec->MTimeNs = File.MTimeNs;
+    Rec->kind = File.kind;
+    Rec->gID = File.gID;
     return Rec;
 }

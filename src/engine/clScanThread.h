@@ -13,7 +13,7 @@
 #include <mutex>
 
 struct TDirEntry;
-class TNameCursor;
+class TListedCursor;
 struct TPathInfo;
 struct TWalkDir;
 class TWalkQueue;
@@ -48,16 +48,17 @@ public:
     int64_t MaxSize = -1;
     TCompareOptions CompareOptions;
 
-    // The candidate list; its records belong to whoever takes them in the finish notice.
+    // Every file listed, in size order, once the search is over; its records belong to whoever
+    // takes them in the finish notice.
     TIDSortedList FoundFiles;
 
-    // When set, the worker keeps only the copies once the comparison is over: they move to
-    // Copies, group after group in group-number order, each group in list order, every other
-    // record is released and the candidate list emptied. The finish notice then has nothing
-    // but the results to take, which keeps a large search from stalling the main thread.
+    // When set, the worker hands over only the copies, in Copies, group after group in
+    // group-number order, each group in list order, and FoundFiles stays empty. The finish
+    // notice then has nothing but the results to take, which keeps a large search from
+    // stalling the main thread.
     bool KeepOnlyCopies = false;
     std::vector<TFileData *> Copies; // records belong to whoever takes them in the finish notice
-    int32_t ListedCount = 0;         // entries the candidate list held after listing
+    int32_t ListedCount = 0;         // files listed
 
     // 0 before and after the body, 1 while listing, 3 while comparing.
     uint8_t Step() const { return FStep.load(); }
@@ -78,30 +79,30 @@ private:
     void Execute();
     struct TRoot;
     std::vector<TRoot> PlanRoots();
-    void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue);
-    void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue, TNameCursor &Names);
+    void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue, TListedCursor &Store);
+    void ListDirectory(TWalkDir &Dir, TWalkQueue &Queue, TListedCursor &Store);
     bool LinkLeadsAway(const QString &Target, const std::vector<QString> &Area, bool Whole) const;
     bool FollowLink(int DirFd, const TDirEntry &Entry, const QString &LinkPath, QString &Target) const;
-    TFileData *MakeRecord(const QString &Dir, const QString &Name, const TPathInfo &Info, int32_t DirIndex,
-                          TNameCursor *Names) const;
-    void OwnNames();
-    int32_t AddFolder(TWalkDir &D, int Fd);
+    TListedFile *MakeListed(TListedCursor &Store, const QString &Name, const char *Encoded, size_t Length,
+                            const TPathInfo &Info, int32_t DirIndex) const;
+    TFileData *MakeRecord(const TListedFile &File) const;
+    int32_t AddFolder(TWalkDir *D, const QString &Dir, int Fd);
     int AnchorOf(int32_t DirIndex, int32_t &Length);
     void PlanDirHandles();
     void CloseDirectories();
-    void TakeCopies();
+    void HandOver(TListedFiles &Listed);
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
     std::vector<QString> FArea; // the real paths of the roots listed, read by every walking thread
-    // Every folder listed, numbered by TFileData::DirIndex, and which of them are held open;
-    // guarded by FDirLock while folders are listed in parallel. Walk is valid only until the
-    // listing ends.
+    // Every folder listed (and the folder of each single file searched), numbered by
+    // TListedFile::DirIndex, and which of them are held open; guarded by FDirLock while
+    // folders are listed in parallel. Walk is valid only until the listing ends.
     struct TFolder
     {
         int Fd = -1;
         int32_t Parent = -1;
-        int32_t DirLength = 0; // characters of the folder's path
+        QString Dir; // with a trailing delimiter
         TWalkDir *Walk = nullptr;
     };
     std::mutex FDirLock;
@@ -109,11 +110,10 @@ private:
     size_t FOpenFolders = 0;
     size_t FDirFdBudget = 0;
     TDirHandles FDirs; // what the comparison opens files from
-    // While the search runs, the names of its records live in these blocks instead of one
-    // allocation each; OwnNames() gives every record still held a name of its own.
-    std::mutex FNameLock;
-    std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
-    friend class TNameCursor;
+    // The listed files and their names, in large blocks released when the search ends.
+    std::mutex FBlockLock;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    friend class TListedCursor;
     TNotice FOnStep;
     TNotice FOnFinish;
     std::atomic<uint8_t> FStep{0};

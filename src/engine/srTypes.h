@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -41,6 +42,27 @@ struct TFileData
     static void *operator new(size_t Size);
     static void operator delete(void *Record, size_t Size) noexcept;
 };
+
+// What a search keeps of a listed file while it looks for copies: a fraction of a TFileData.
+// The files that have a copy become TFileData records when the search hands them over. The
+// search's store keeps the file's name right behind it (see Name()); nothing else makes one.
+struct TListedFile
+{
+    int64_t Size = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t MTimeNs = 0;
+    int32_t DirIndex = -1; // the search's number of the file's folder
+    int32_t gID = -1;
+    int8_t kind = fkCandidate;
+
+    // Where the name starts: the first byte after kind, the tail of the record included.
+    static const size_t kNameOffset;
+    // UTF-8 and zero-terminated.
+    const char *Name() const { return reinterpret_cast<const char *>(this) + kNameOffset; }
+};
+
+inline constexpr size_t TListedFile::kNameOffset = offsetof(TListedFile, kind) + 1;
 
 // What the application is busy with.
 enum TProjectStatus : uint8_t {
