@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -18,7 +20,7 @@ namespace {
 void Usage()
 {
     std::fputs("usage: paxmere-scan [--mask M]... [--exclude DIR]... [--min BYTES] [--max BYTES]"
-               " [--threads N] ROOT...\n",
+               " [--threads N] [--cancel-after MS] ROOT...\n",
                stderr);
 }
 
@@ -62,6 +64,7 @@ int main(int argc, char *argv[])
     const QStringList Args = App.arguments().mid(1);
     auto *Worker = new TScanThread;
     Worker->KeepOnlyCopies = true;
+    int CancelAfter = -1;
     for (qsizetype I = 0; I < Args.size(); ++I) {
         const QString &A = Args[I];
         const bool HasValue = I + 1 < Args.size();
@@ -75,6 +78,8 @@ int main(int argc, char *argv[])
             Worker->MaxSize = Args[++I].toLongLong();
         else if (A == QLatin1String("--threads") && HasValue)
             Worker->CompareOptions.Threads = Args[++I].toInt();
+        else if (A == QLatin1String("--cancel-after") && HasValue)
+            CancelAfter = Args[++I].toInt();
         else if (A.startsWith(QLatin1String("--"))) {
             Usage();
             delete Worker;
@@ -91,7 +96,28 @@ int main(int argc, char *argv[])
     Clock.start();
     ScanStatus.CancelProcess = false;
     ScanStatus.Status = psScanning;
-    Worker->SetOnFinish([&Clock](TScanThread *W) { PrintGroups(W, double(Clock.nsecsElapsed()) / 1e9); });
+    // With --cancel-after, the search is cancelled after that many milliseconds and the time
+    // it took to stop is reported.
+    qint64 CancelledAt = -1;
+    int CancelledStep = 0;
+    QPointer<TScanThread> Running(Worker);
+    QTimer Cancel;
+    Cancel.setSingleShot(true);
+    QObject::connect(&Cancel, &QTimer::timeout, [&] {
+        if (!Running)
+            return;
+        CancelledStep = Running->Step();
+        CancelledAt = Clock.nsecsElapsed();
+        ScanStatus.CancelProcess = true;
+    });
+    if (CancelAfter >= 0)
+        Cancel.start(CancelAfter);
+    Worker->SetOnFinish([&](TScanThread *W) {
+        if (CancelledAt >= 0)
+            std::fprintf(stderr, "cancelled while %s, stopped %.1f ms after the cancel\n",
+                         CancelledStep == 3 ? "comparing" : "listing", double(Clock.nsecsElapsed() - CancelledAt) / 1e6);
+        PrintGroups(W, double(Clock.nsecsElapsed()) / 1e9);
+    });
     QObject::connect(Worker, &QObject::destroyed, &App, &QCoreApplication::quit);
     Worker->Start();
     return QCoreApplication::exec();

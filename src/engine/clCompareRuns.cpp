@@ -624,7 +624,8 @@ template <typename TRecord> std::vector<TRunTask> FindRuns(const TSortedList<TRe
 } // namespace
 
 template <typename TRecord>
-void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, const TDirHandles *Dirs)
+void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, const TDirHandles *Dirs,
+                 std::vector<int32_t> *Copies)
 {
     if (List.Count() == 0)
         return;
@@ -696,6 +697,8 @@ void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, con
     int32_t GroupCounter = 0;
     for (const auto &[Task, Group] : All) {
         for (const int32_t I : Group) {
+            if (Copies)
+                Copies->push_back(I);
             TRecord *Rec = List.GetItem(I);
             Rec->kind = fkDuplicate;
             Rec->gID = GroupCounter;
@@ -710,10 +713,11 @@ void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, con
 
 void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options)
 {
-    CompareList(List, Options, nullptr);
+    CompareList(List, Options, nullptr, nullptr);
 }
 
-void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs)
+void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs,
+                       std::vector<int32_t> *Copies)
 {
-    CompareList(List, Options, Dirs);
+    CompareList(List, Options, Dirs, Copies);
 }

@@ -48,6 +48,8 @@ struct TDirHandles
 // drops only what is unproven. FilesRead and FileOneText move file by file.
 //
 // A list of full records opens its files by their full paths; a search's list of listed
-// files opens them through Dirs.
+// files opens them through Dirs, and Copies, when given, receives the list positions of the
+// files that have a copy, group after group in group-number order.
 void CompareCandidates(TIDSortedList &List, const TCompareOptions &Options = {});
-void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs);
+void CompareCandidates(TListedFiles &List, const TCompareOptions &Options, const TDirHandles *Dirs,
+                       std::vector<int32_t> *Copies = nullptr);

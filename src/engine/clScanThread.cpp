@@ -300,30 +300,15 @@ void TScanThread::CloseDirectories()
     FDirs = TDirHandles();
 }
 
-// Turns what the search found into full records: only the copies, grouped, when
-// KeepOnlyCopies is set, else every listed file in list order. The search's blocks go after.
-void TScanThread::HandOver(TListedFiles &Listed)
+// Turns what the search found into full records: only the copies (Found holds their list
+// positions, grouped) when KeepOnlyCopies is set, else every listed file in list order. The
+// search's blocks go after.
+void TScanThread::HandOver(TListedFiles &Listed, const std::vector<int32_t> &Found)
 {
     if (KeepOnlyCopies) {
-        // A counting sort by group number keeps list order within each group.
-        std::vector<int32_t> Starts;
-        for (int32_t I = 0; I < Listed.Count(); ++I) {
-            const TListedFile *File = Listed.GetItem(I);
-            if (File->kind == fkDuplicate && File->gID >= 0) {
-                if (size_t(File->gID) >= Starts.size())
-                    Starts.resize(size_t(File->gID) + 1, 0);
-                ++Starts[size_t(File->gID)];
-            }
-        }
-        size_t Total = 0;
-        for (int32_t &Start : Starts)
-            Total += size_t(std::exchange(Start, int32_t(Total)));
-        Copies.assign(Total, nullptr);
-        for (int32_t I = 0; I < Listed.Count(); ++I) {
-            const TListedFile *File = Listed.GetItem(I);
-            if (File->kind == fkDuplicate && File->gID >= 0)
-                Copies[size_t(Starts[size_t(File->gID)]++)] = MakeRecord(*File);
-        }
+        Copies.reserve(Found.size());
+        for (const int32_t I : Found)
+            Copies.push_back(MakeRecord(*Listed.GetItem(I)));
     } else {
         FoundFiles.SetCapacity(Listed.Count());
         for (int32_t I = 0; I < Listed.Count(); ++I)
@@ -385,17 +370,21 @@ void TScanThread::Execute()
         Walk();
         for (std::thread &T : Helpers)
             T.join();
-        PlanDirHandles();
-        EmitInWalkOrder(Top, Listed);
+        // A search cancelled while listing hands over no copies: nothing more to put in order.
+        if (!(KeepOnlyCopies && ScanStatus.CancelProcess)) {
+            PlanDirHandles();
+            EmitInWalkOrder(Top, Listed);
+        }
     }
     Listed.SortByKey();
     ListedCount = Listed.Count();
     FStep = 3;
     RunNotice(FOnStep);
+    std::vector<int32_t> Found;
     if (!ScanStatus.CancelProcess)
-        CompareCandidates(Listed, CompareOptions, &FDirs);
+        CompareCandidates(Listed, CompareOptions, &FDirs, &Found);
     CloseDirectories();
-    HandOver(Listed);
+    HandOver(Listed, Found);
     RunNotice(FOnFinish);
     ScanStatus.ThreadWorking = false;
     FStep = 0;

@@ -90,7 +90,7 @@ private:
     int AnchorOf(int32_t DirIndex, int32_t &Length);
     void PlanDirHandles();
     void CloseDirectories();
-    void HandOver(TListedFiles &Listed);
+    void HandOver(TListedFiles &Listed, const std::vector<int32_t> &Found);
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
