@@ -112,7 +112,10 @@ int main(int argc, char *argv[])
     });
     if (CancelAfter >= 0)
         Cancel.start(CancelAfter);
+    double ListedAt = 0;
+    Worker->SetOnStep([&](TScanThread *) { ListedAt = double(Clock.nsecsElapsed()) / 1e9; });
     Worker->SetOnFinish([&](TScanThread *W) {
+        std::fprintf(stderr, "listing took %.3f s\n", ListedAt);
         if (CancelledAt >= 0)
             std::fprintf(stderr, "cancelled while %s, stopped %.1f ms after the cancel\n",
                          CancelledStep == 3 ? "comparing" : "listing", double(Clock.nsecsElapsed() - CancelledAt) / 1e6);
