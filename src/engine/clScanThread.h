@@ -58,7 +58,9 @@ public:
     // stalling the main thread.
     bool KeepOnlyCopies = false;
     std::vector<TFileData *> Copies; // records belong to whoever takes them in the finish notice
-    int32_t ListedCount = 0;         // files listed
+    // Files listed and put in order; none when only copies are wanted and the search was
+    // cancelled while listing.
+    int32_t ListedCount = 0;
 
     // 0 before and after the body, 1 while listing, 3 while comparing.
     uint8_t Step() const { return FStep.load(); }
