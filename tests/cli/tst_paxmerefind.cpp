@@ -4,6 +4,7 @@
 #include "clSessionFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -356,11 +357,11 @@ void TestPaxmereFind::filters()
 {
     QFETCH(QStringList, options);
     QFETCH(QList<QStringList>, groups);
-    // Exclusions are given relative to the tree, as a shell user in it would.
-    for (QString &Option : options)
-        if (Option.startsWith(QLatin1String("odd/")))
-            Option = FTree.Path(Option);
+    // Exclusions are given relative to the current folder, the root by its full path.
+    const QString Before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FTree.Root()));
     const TRun R = Run(options << FOdd);
+    QVERIFY(QDir::setCurrent(Before));
     QCOMPARE(R.Err, QByteArray());
     QCOMPARE(R.Code, 0);
     QCOMPARE(FdupesGroups(R.Out, true), Absolute(groups));
