@@ -1,12 +1,13 @@
 // Headless driver of the search engine for benchmarks: fills a search request exactly as the
 // program does, runs it, and prints the groups in fdupes' format on stdout (one full path a
-// line, a blank line after each group) and a summary line on stderr.
+// line, escaped as paxmere-find writes it, a blank line after each group) and a summary line
+// on stderr.
+#include "clExportFormats.h"
 #include "clScanThread.h"
 #include "plFileIO.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -26,33 +27,22 @@ void Usage()
 
 void PrintGroups(TScanThread *Worker, double Seconds)
 {
+    TExportWriter Writer(TExportFormat::Fdupes);
     std::string Out;
-    int64_t Groups = 0, Duplicates = 0;
-    int32_t GroupID = -1;
     for (TFileData *Rec : std::exchange(Worker->Copies, {})) {
-        if (Rec->gID != GroupID) {
-            if (GroupID >= 0)
-                Out += '\n';
-            GroupID = Rec->gID;
-            ++Groups;
-        } else {
-            ++Duplicates;
-        }
-        Out += QFile::encodeName(Rec->FullPath()).toStdString();
-        Out += '\n';
+        Writer.AddFile(Out, Rec->gID, Rec->Size, Rec->FullPath(), Rec->MTimeNs);
         delete Rec;
         if (Out.size() > (64u << 10)) {
             std::fwrite(Out.data(), 1, Out.size(), stdout);
             Out.clear();
         }
     }
-    if (GroupID >= 0)
-        Out += '\n';
+    Writer.End(Out);
     std::fwrite(Out.data(), 1, Out.size(), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "files %d, bytes %lld, groups %lld, duplicates %lld, seconds %.3f\n", Worker->ListedCount,
-                 static_cast<long long>(ScanStatus.AllFilesSize), static_cast<long long>(Groups),
-                 static_cast<long long>(Duplicates), Seconds);
+                 static_cast<long long>(ScanStatus.AllFilesSize), static_cast<long long>(Writer.Groups()),
+                 static_cast<long long>(Writer.Files() - Writer.Groups()), Seconds);
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "utsCommonFuncs.h"
 
-#include "plShell.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -128,22 +126,6 @@ void SplitByChar(const QString &Text, QChar Delimiter, QStringList &List)
         List.append(NextToken(Text, Delimiter, position));
 }
 
-int ShellIconIndex(const QString &Path, unsigned Flags)
-{
-    Q_UNUSED(Flags);
-    return FileTypeIconIndex(Path);
-}
-
-QIcon ShellIcon(int Index)
-{
-    return FileTypeIcon(Index);
-}
-
-QString PersonalFolder()
-{
-    return DocumentsFolder();
-}
-
 static_assert(PAXMERE_VERSION_MAJOR >= 0 && PAXMERE_VERSION_MAJOR <= 0xFFFF
                   && PAXMERE_VERSION_MINOR >= 0 && PAXMERE_VERSION_MINOR <= 0xFFFF
                   && PAXMERE_VERSION_PATCH >= 0 && PAXMERE_VERSION_PATCH <= 0xFFFF
@@ -167,15 +149,4 @@ QString ProgramVersionText(int Count)
     if (Count >= 3)
         text += QStringLiteral(" build ") + QString::number(version.Build);
     return text;
-}
-
-void OpenWebPage(const QString &Target)
-{
-    OpenWithDesktop(Target);
-}
-
-void ShowHelpWindow(const QString &Title, const QString &FileName)
-{
-    if (!RaiseWindowByTitle(Title))
-        OpenWebPage(AppDirectory() + FileName);
 }

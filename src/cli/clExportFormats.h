@@ -1,0 +1,57 @@
+#pragma once
+
+// Text forms of search results for scripts and other programs: fdupes' form (one path a line,
+// a blank line after each group), JSON (an array of groups with size and paths) and CSV
+// (RFC 4180, one row per file). The writer appends to a byte string, group after group, so
+// a large result is written out in pieces.
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class TExportFormat { Fdupes, Json, Csv };
+
+// "fdupes", "json" or "csv"; nothing for any other name.
+std::optional<TExportFormat> ExportFormatByName(QStringView Name);
+
+// A path as fdupes' form writes it: a backslash as "\\", a line feed as "\n", a carriage
+// return as "\r" and every byte that is not part of valid UTF-8 as "\xHH" (two hex digits);
+// everything else as it stands. Bytes are the path as the file system names it.
+void AppendEscapedPath(std::string &Out, const char *Bytes, size_t Length);
+
+// A JSON string literal of Text (quotes included).
+void AppendJsonString(std::string &Out, QStringView Text);
+
+// A CSV field, quoted when it holds a comma, a quote, a line break or a leading or trailing space.
+void AppendCsvField(std::string &Out, QStringView Text);
+
+// Nanoseconds since the epoch as ISO 8601 UTC to the second ("2024-05-01T12:30:00Z").
+QString IsoUtcTime(int64_t MTimeNs);
+
+class TExportWriter
+{
+public:
+    explicit TExportWriter(TExportFormat Format) : FFormat(Format) {}
+
+    // What comes before the first group (the JSON array's bracket, the CSV header row).
+    void Begin(std::string &Out);
+    // One file; files come group after group, and a new GroupKey starts a new group.
+    void AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QStringView Path, int64_t MTimeNs);
+    // What closes the last group and the whole text.
+    void End(std::string &Out);
+
+    int64_t Groups() const { return FGroups; }
+    int64_t Files() const { return FFiles; }
+
+private:
+    void CloseGroup(std::string &Out);
+
+    TExportFormat FFormat;
+    int64_t FGroups = 0;
+    int64_t FFiles = 0;
+    int64_t FGroupKey = 0;
+    bool FInGroup = false;
+};
