@@ -35,7 +35,9 @@ class TestScanThread : public QObject
     };
     struct TOutcome
     {
-        QList<TFound> Files; // in list order
+        QList<TFound> Files;  // in list order
+        QList<TFound> Copies; // as handed over when only copies are wanted
+        int32_t ListedCount = -1;
         QList<uint8_t> StepsSeen;
         bool NoticesOnMainThread = true;
         bool Destroyed = false;
@@ -70,12 +72,17 @@ class TestScanThread : public QObject
         W->SetOnStep(Note);
         W->SetOnFinish([&Out, &Base, Note](TScanThread *T) {
             Note(T);
-            for (int32_t I = 0; I < T->FoundFiles.Count(); ++I) {
-                TFileData *R = T->FoundFiles.GetItem(I);
-                Out.Files << TFound{R->FullPath().mid(Base.size()), R->Size, R->kind, R->gID, R->Age, R->Device, R->Inode};
+            const auto Found = [&Base](TFileData *R) {
+                const TFound F{R->FullPath().mid(Base.size()), R->Size, R->kind, R->gID, R->Age, R->Device, R->Inode};
                 delete R;
-            }
+                return F;
+            };
+            for (int32_t I = 0; I < T->FoundFiles.Count(); ++I)
+                Out.Files << Found(T->FoundFiles.GetItem(I));
             T->FoundFiles.Clear();
+            for (TFileData *R : std::exchange(T->Copies, {}))
+                Out.Copies << Found(R);
+            Out.ListedCount = T->ListedCount;
         });
         QSignalSpy Gone(W, &QObject::destroyed);
         W->Start();
@@ -465,29 +472,17 @@ private slots:
         auto *W = new TScanThread;
         W->Roots = {N.Root()};
         W->KeepOnlyCopies = true;
-        QStringList Copies, ExpectedPaths;
-        QList<int32_t> Groups, ExpectedGroups;
-        int32_t Listed = -1, Left = -1;
-        W->SetOnFinish([&](TScanThread *Worker) {
-            Listed = Worker->ListedCount;
-            Left = Worker->FoundFiles.Count();
-            for (TFileData *R : std::exchange(Worker->Copies, {})) {
-                Copies << R->FullPath().mid(N.Root().size());
-                Groups << R->gID;
-                delete R;
-            }
-        });
-        QSignalSpy Gone(W, &QObject::destroyed);
-        W->Start();
-        QVERIFY(Gone.wait(20000));
-        for (const TFound &F : Expected) {
-            ExpectedPaths << F.Path;
-            ExpectedGroups << F.Group;
-        }
-        QCOMPARE(Copies, ExpectedPaths);
-        QCOMPARE(Groups, ExpectedGroups);
-        QCOMPARE(Listed, int32_t(Full.Files.size()));
-        QCOMPARE(Left, 0);
+        const TOutcome Only = Search(W, N.Root());
+        QVERIFY(Only.Destroyed);
+        QVERIFY(Only.Files.isEmpty());
+        const auto PathsAndGroups = [](const QList<TFound> &Found) {
+            QStringList Lines;
+            for (const TFound &F : Found)
+                Lines << QStringLiteral("%1 %2").arg(F.Path).arg(F.Group);
+            return Lines;
+        };
+        QCOMPARE(PathsAndGroups(Only.Copies), PathsAndGroups(Expected));
+        QCOMPARE(Only.ListedCount, int32_t(Full.Files.size()));
     }
 
     // A paused walk lists nothing until resumed, then lists everything once; a cancelled
