@@ -85,8 +85,8 @@ int PathOf(const TListedFile &Rec, const TDirHandles *Dirs, std::string &Out)
     return Dirs->Fds[size_t(Rec.DirIndex)];
 }
 
-// The name shown while a file is compared; a copy, as the record's text ends with the search.
-QString NameText(const TFileData &Rec) { return QStringView(Rec.Name).toString(); }
+// The name shown while a file is compared.
+QString NameText(const TFileData &Rec) { return Rec.Name; }
 QString NameText(const TListedFile &Rec) { return QString::fromUtf8(Rec.Name()); }
 
 void AppendChunks(std::vector<TSegment> &Plan, int64_t From, int64_t To, int64_t Chunk)

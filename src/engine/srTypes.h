@@ -23,9 +23,6 @@ struct TFileData
     int32_t kind = fkCandidate;
     int32_t Age = 0;  // local last-write time, packed DOS date (high word) and time (low word)
     int32_t gID = -1; // group number, -1 while in no group
-    // Index of the file's folder in the search's table of open folders, -1 when none;
-    // opening relative to it spares the walk along the whole path.
-    int32_t DirIndex = -1;
     QString Name;     // file name without directory
     QString Dir;      // directory, ending in a path delimiter
     int64_t Size = 0;
@@ -37,8 +34,8 @@ struct TFileData
 
     QString FullPath() const { return Dir + Name; }
 
-    // A search makes one record per listed file: they come from slabs of a shared pool,
-    // which spares the allocator's header and rounding on each (a sixth of a record).
+    // Results and sessions can hold many thousand records: they come from slabs of a shared
+    // pool, which spares the allocator's header and rounding on each (a sixth of a record).
     static void *operator new(size_t Size);
     static void operator delete(void *Record, size_t Size) noexcept;
 };
