@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <utility>
+
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
@@ -151,10 +153,11 @@ void TExportWriter::Begin(std::string &Out)
     if (FFormat == TExportFormat::Json)
         Out += '[';
     else if (FFormat == TExportFormat::Csv)
-        Out += "group,size,path,modified\r\n";
+        Out += FChecks ? "group,size,path,modified,checked\r\n" : "group,size,path,modified\r\n";
 }
 
-void TExportWriter::AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QStringView Path, int64_t MTimeNs)
+void TExportWriter::AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QStringView Path, int64_t MTimeNs,
+                            bool Checked)
 {
     const bool First = !FInGroup || GroupKey != FGroupKey;
     if (First) {
@@ -174,17 +177,29 @@ void TExportWriter::AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QS
     case TExportFormat::Json:
         if (First) {
             Out += FGroups > 1 ? ",\n" : "\n";
-            Out += "{\"size\": " + std::to_string(Size) + ", \"paths\": [";
+            Out += '{';
+            if (FChecks)
+                Out += "\"group\": " + std::to_string(GroupKey) + ", ";
+            Out += "\"size\": " + std::to_string(Size) + ", \"paths\": [";
         } else {
             Out += ", ";
         }
         AppendJsonString(Out, Path);
+        if (FChecks) {
+            const char *Separator = First ? "" : ", ";
+            FModified += Separator;
+            AppendJsonString(FModified, IsoUtcTime(MTimeNs));
+            FChecked += Separator;
+            FChecked += Checked ? "true" : "false";
+        }
         break;
     case TExportFormat::Csv:
-        Out += std::to_string(FGroups) + ',' + std::to_string(Size) + ',';
+        Out += std::to_string(FChecks ? GroupKey : FGroups) + ',' + std::to_string(Size) + ',';
         AppendCsvField(Out, Path);
         Out += ',';
         AppendUtf8(Out, IsoUtcTime(MTimeNs));
+        if (FChecks)
+            Out += Checked ? ",1" : ",0";
         Out += "\r\n";
         break;
     }
@@ -196,6 +211,9 @@ void TExportWriter::CloseGroup(std::string &Out)
         return;
     if (FFormat == TExportFormat::Fdupes)
         Out += '\n';
+    else if (FFormat == TExportFormat::Json && FChecks)
+        Out += "], \"modified\": [" + std::exchange(FModified, {}) + "], \"checked\": [" + std::exchange(FChecked, {})
+            + "]}";
     else if (FFormat == TExportFormat::Json)
         Out += "]}";
     FInGroup = false;

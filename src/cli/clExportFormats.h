@@ -31,15 +31,29 @@ void AppendCsvField(std::string &Out, QStringView Text);
 // Nanoseconds since the epoch as ISO 8601 UTC to the second ("2024-05-01T12:30:00Z").
 QString IsoUtcTime(int64_t MTimeNs);
 
+// The columns beyond group, size, path and modification time.
+enum class TExportColumns {
+    Plain,
+    // The check mark of each file: a "checked" column of 1 and 0 in CSV; in JSON a "group"
+    // number and, beside "paths", parallel arrays "modified" and "checked". The group number
+    // is the caller's GroupKey rather than a count of the groups written.
+    WithChecks,
+};
+
 class TExportWriter
 {
 public:
-    explicit TExportWriter(TExportFormat Format) : FFormat(Format) {}
+    explicit TExportWriter(TExportFormat Format, TExportColumns Columns = TExportColumns::Plain)
+        : FFormat(Format), FChecks(Columns == TExportColumns::WithChecks)
+    {
+    }
 
     // What comes before the first group (the JSON array's bracket, the CSV header row).
     void Begin(std::string &Out);
     // One file; files come group after group, and a new GroupKey starts a new group.
-    void AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QStringView Path, int64_t MTimeNs);
+    // Checked is written only with TExportColumns::WithChecks.
+    void AddFile(std::string &Out, int64_t GroupKey, int64_t Size, QStringView Path, int64_t MTimeNs,
+                 bool Checked = false);
     // What closes the last group and the whole text.
     void End(std::string &Out);
 
@@ -50,6 +64,10 @@ private:
     void CloseGroup(std::string &Out);
 
     TExportFormat FFormat;
+    bool FChecks;
+    // The open JSON group's parallel arrays, written when it closes.
+    std::string FModified;
+    std::string FChecked;
     int64_t FGroups = 0;
     int64_t FFiles = 0;
     int64_t FGroupKey = 0;

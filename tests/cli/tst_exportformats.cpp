@@ -16,6 +16,8 @@ private slots:
     void csvField();
     void isoTime_data();
     void isoTime();
+    void writer_data();
+    void writer();
 };
 
 void TestExportFormats::escapedPath_data()
@@ -96,6 +98,55 @@ void TestExportFormats::isoTime()
     QFETCH(qint64, nanoseconds);
     QFETCH(QString, text);
     QCOMPARE(IsoUtcTime(nanoseconds), text);
+}
+
+// Two groups keyed 7 and 9: the plain form numbers groups as written, the form with check
+// marks writes the caller's keys.
+void TestExportFormats::writer_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("checks");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("csv") << QStringLiteral("csv") << false
+                         << QByteArray("group,size,path,modified\r\n"
+                                       "1,6,/a,1970-01-01T00:00:01Z\r\n"
+                                       "1,6,\"/b,c\",1970-01-01T00:00:02Z\r\n"
+                                       "2,9,/d,1970-01-01T00:00:03Z\r\n"
+                                       "2,9,/e,1970-01-01T00:00:04Z\r\n");
+    QTest::newRow("csv with checks") << QStringLiteral("csv") << true
+                                     << QByteArray("group,size,path,modified,checked\r\n"
+                                                   "7,6,/a,1970-01-01T00:00:01Z,0\r\n"
+                                                   "7,6,\"/b,c\",1970-01-01T00:00:02Z,1\r\n"
+                                                   "9,9,/d,1970-01-01T00:00:03Z,1\r\n"
+                                                   "9,9,/e,1970-01-01T00:00:04Z,0\r\n");
+    QTest::newRow("json") << QStringLiteral("json") << false
+                          << QByteArray("[\n{\"size\": 6, \"paths\": [\"/a\", \"/b,c\"]},\n"
+                                        "{\"size\": 9, \"paths\": [\"/d\", \"/e\"]}\n]\n");
+    QTest::newRow("json with checks")
+        << QStringLiteral("json") << true
+        << QByteArray("[\n{\"group\": 7, \"size\": 6, \"paths\": [\"/a\", \"/b,c\"], "
+                      "\"modified\": [\"1970-01-01T00:00:01Z\", \"1970-01-01T00:00:02Z\"], \"checked\": [false, true]},\n"
+                      "{\"group\": 9, \"size\": 9, \"paths\": [\"/d\", \"/e\"], "
+                      "\"modified\": [\"1970-01-01T00:00:03Z\", \"1970-01-01T00:00:04Z\"], \"checked\": [true, false]}\n]\n");
+    QTest::newRow("fdupes ignores checks") << QStringLiteral("fdupes") << true << QByteArray("/a\n/b,c\n\n/d\n/e\n\n");
+}
+
+void TestExportFormats::writer()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, checks);
+    QFETCH(QByteArray, text);
+    TExportWriter Writer(*ExportFormatByName(format), checks ? TExportColumns::WithChecks : TExportColumns::Plain);
+    std::string Out;
+    Writer.Begin(Out);
+    Writer.AddFile(Out, 7, 6, u"/a", 1000000000, false);
+    Writer.AddFile(Out, 7, 6, u"/b,c", 2000000000, true);
+    Writer.AddFile(Out, 9, 9, u"/d", 3000000000, true);
+    Writer.AddFile(Out, 9, 9, u"/e", 4000000000, false);
+    Writer.End(Out);
+    QCOMPARE(QByteArray::fromStdString(Out), text);
+    QCOMPARE(Writer.Groups(), 2);
+    QCOMPARE(Writer.Files(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestExportFormats)
