@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Parts are hidden before they get a parent, never shown: showing a widget without a parent
@@ -306,7 +308,7 @@ std::optional<QString> TWidgetDialogs::SelectDirectory(const QString &Title)
 namespace {
 
 // A file chosen in a QFileDialog, or empty when cancelled or not a local file. Filter is
-// "Description|*.ext|Description|*.ext...".
+// "Description|*.ext|Description|*.ext...". A saved name ends in the chosen type's extension.
 QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &Title, const QString &StartFolder,
                    const QString &ProposedName, const QString &Filter)
 {
@@ -319,17 +321,24 @@ QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &
     Dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList Parts = Filter.split(u'|');
     QStringList Filters;
-    QStringList Patterns;
+    QList<QStringList> Patterns; // of each filter
     for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
         Filters << Parts[i] + QStringLiteral(" (") + Parts[i + 1] + u')';
         Patterns << Parts[i + 1].split(u';');
     }
-    QString Suffix;
+    // The patterns of a filter the dialog names, the first one's when it names none.
+    auto PatternsOf = [&](const QString &NameFilter) {
+        return Patterns.value(std::max(qsizetype(0), Filters.indexOf(NameFilter)));
+    };
+    auto SuffixOf = [&](const QString &NameFilter) {
+        const QString First = PatternsOf(NameFilter).value(0);
+        return First.startsWith(QStringLiteral("*.")) ? First.mid(2) : QString();
+    };
     if (!Filters.isEmpty()) {
         Dialog.setNameFilters(Filters);
-        if (Patterns[0].startsWith(QStringLiteral("*.")))
-            Suffix = Patterns[0].mid(2);
-        Dialog.setDefaultSuffix(Suffix);
+        Dialog.setDefaultSuffix(SuffixOf(Filters[0]));
+        QObject::connect(&Dialog, &QFileDialog::filterSelected, &Dialog,
+                         [&](const QString &NameFilter) { Dialog.setDefaultSuffix(SuffixOf(NameFilter)); });
     }
     if (!ProposedName.isEmpty())
         Dialog.selectFile(ProposedName);
@@ -341,7 +350,10 @@ QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &
     QString Path = QDir::cleanPath(Urls.first().toLocalFile());
     // The dialog adds the extension only to names without a dot, and names such as
     // "2024-03-07.14.05 - 12 Results" have one.
-    if (Mode == QFileDialog::AcceptSave && !Suffix.isEmpty() && !QDir::match(Patterns, QFileInfo(Path).fileName()))
+    const QString NameFilter = Dialog.selectedNameFilter();
+    const QString Suffix = SuffixOf(NameFilter);
+    if (Mode == QFileDialog::AcceptSave && !Suffix.isEmpty()
+        && !QDir::match(PatternsOf(NameFilter), QFileInfo(Path).fileName()))
         Path += u'.' + Suffix;
     return Path;
 }

@@ -244,6 +244,8 @@ void TPaxmereForm::BuildMenus()
               [this] { FSessions.LoadSession(); });
     AddAction(File, QStringLiteral("ExportResults1"), QStringLiteral("Save Results"),
               QKeySequence(Qt::CTRL | Qt::Key_S), [this] { FSessions.SaveSession(); });
+    AddAction(File, QStringLiteral("ExportResults2"), QStringLiteral("Export Results..."),
+              QKeySequence(Qt::CTRL | Qt::Key_E), [this] { FSessions.ExportResults(); });
     File->addSeparator();
     AddAction(File, QStringLiteral("MenuUpdates"), QStringLiteral("Updates"), {}, [this] { OpenUpdatePage(); });
     File->addSeparator();
@@ -452,7 +454,7 @@ void TPaxmereForm::UpdateCommandStates()
 {
     const bool Free = CommandsFree();
     FSearchPage->StartSearchButton()->setEnabled(Free);
-    for (const char *Name : {"N12", "Import1", "ExportResults1"})
+    for (const char *Name : {"N12", "Import1", "ExportResults1", "ExportResults2"})
         findChild<QAction *>(QString::fromLatin1(Name))->setEnabled(Free);
     FResultsPage->AutoSelectButton()->setEnabled(Free);
     FResultsPage->DeleteButton()->setEnabled(Free);

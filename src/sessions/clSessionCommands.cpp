@@ -1,6 +1,7 @@
 #include "clSessionCommands.h"
 
 #include "clDialogs.h"
+#include "clExportFormats.h"
 #include "clProgress.h"
 #include "clSessionFile.h"
 #include "utsCommonFuncs.h"
@@ -18,6 +19,9 @@ namespace {
 
 const QString NewLine = QStringLiteral("\n");
 const QString SessionFilter = QStringLiteral("Session File|*.session");
+const QString ExportFilter = QStringLiteral("CSV file|*.csv|JSON file|*.json");
+// Text is handed to the file in pieces of about this size.
+constexpr size_t ExportPiece = size_t(1) << 16;
 
 void Cancel() { ScanStatus.CancelProcess = true; }
 
@@ -51,23 +55,18 @@ void TSessionCommands::SetRunning(bool Running)
         RunningChanged();
 }
 
-void TSessionCommands::SaveSession()
+void TSessionCommands::Run(void (TSessionCommands::*Command)())
 {
     if (!Ready())
         return;
     SetRunning(true);
-    SaveSessionNow();
+    (this->*Command)();
     SetRunning(false);
 }
 
-void TSessionCommands::LoadSession()
-{
-    if (!Ready())
-        return;
-    SetRunning(true);
-    LoadSessionNow();
-    SetRunning(false);
-}
+void TSessionCommands::SaveSession() { Run(&TSessionCommands::SaveSessionNow); }
+void TSessionCommands::LoadSession() { Run(&TSessionCommands::LoadSessionNow); }
+void TSessionCommands::ExportResults() { Run(&TSessionCommands::ExportResultsNow); }
 
 QString TSessionCommands::StartFolder() const
 {
@@ -104,17 +103,17 @@ bool TSessionCommands::ConfirmOverwrite(const QString &Path)
     return FDialogs->ShowNotice(Request) == nrYes;
 }
 
-void TSessionCommands::SaveSessionNow()
+QString TSessionCommands::ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Extension)
 {
     QString Path;
     for (;;) {
         if (ScanStatus.FilesFound <= 0) {
             Notice(QStringLiteral("Saving failed"),
                    QStringLiteral("There are no entries to save. Please run a search first."));
-            return;
+            return QString();
         }
         const QString Proposed = ProposedSessionName(Now ? Now() : QDateTime::currentDateTime(), ScanStatus.FilesFound);
-        Path = FDialogs->SaveFileName(QStringLiteral("Save Results"), StartFolder(), Proposed, SessionFilter);
+        Path = FDialogs->SaveFileName(Title, StartFolder(), Proposed + Extension, Filter);
         // No to the overwrite question opens the dialog again.
         if (Path.isEmpty() || !QFileInfo::exists(Path) || ConfirmOverwrite(Path))
             break;
@@ -122,39 +121,30 @@ void TSessionCommands::SaveSessionNow()
     if (Path.isEmpty()) {
         Notice(QStringLiteral("Saving failed - no destination selected"),
                QStringLiteral("In order to save your current session you need to specify a valid destination."));
-        return;
+        return QString();
     }
     LastSessionDir = QFileInfo(Path).absolutePath();
+    return Path;
+}
 
-    // The session goes into a new file beside the chosen one, which replaces it only once
+int TSessionCommands::BeginSave(QSaveFile &File, const QString &What, const QString &Title, const QString &SubTitle)
+{
+    // The text goes into a new file beside the chosen one, which replaces it only once
     // everything is written and flushed; an existing file stays as it was until then.
     // Unbuffered, so that a short write shows at once and is not lost in a later flush.
-    QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        ReportError(QStringLiteral("Saving failed"),
-                    QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be created: ")
-                        + File.errorString());
-        return;
+        SaveFailed(What, File.fileName(), false, File.errorString());
+        return -1;
     }
     const int Total = CountNodesOfKind(FResults, nkFile);
     ScanStatus.CancelProcess = false;
     Progress().ShowProgressWindow(Total, &Cancel);
-    Progress().SetProgressTitle(QStringLiteral("Saving Session..."), QStringLiteral("Paxmere is saving the current results."));
-    int Saved = 0;
-    auto ShowSaved = [this, Total, &Saved] {
-        Progress().SetProgressPosition(Saved);
-        Progress().SetProgressText(QString::number(Progress().ProgressPosition()) + QStringLiteral(" of ")
-                                   + QString::number(Total) + QStringLiteral(" entries saved."));
-    };
-    TSessionWriteHooks Hooks;
-    Hooks.AfterRecord = [this, &Saved, &ShowSaved](int Files, bool) {
-        Saved = Files;
-        PumpMessages(ShowSaved);
-    };
-    const TSessionWriteResult Result = WriteSessionFile(File, FResults, Hooks);
-    ShowSaved();
-    const bool Cancelled = Result.Cancelled || ScanStatus.CancelProcess;
-    QString Error = Result.Error;
+    Progress().SetProgressTitle(Title, SubTitle);
+    return Total;
+}
+
+bool TSessionCommands::EndSave(QSaveFile &File, const QString &What, bool Cancelled, QString Error)
+{
     // Space that runs out only when the data reaches the disk shows at the sync.
     if (!Cancelled && Error.isEmpty() && ::fsync(File.handle()) != 0)
         Error = qt_error_string(errno);
@@ -163,24 +153,110 @@ void TSessionCommands::SaveSessionNow()
     else if (!File.commit())
         Error = File.errorString();
     Progress().HideProgressWindow();
-    if (!Error.isEmpty()) {
-        ReportError(QStringLiteral("Saving failed"),
-                    QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be written: ")
-                        + Error + QStringLiteral(". An existing file of that name was left as it was."));
-        return;
-    }
+    if (!Error.isEmpty())
+        SaveFailed(What, File.fileName(), true, Error);
     // A cancelled save leaves no file behind, so there is nothing to report.
-    if (Cancelled)
+    return !Cancelled && Error.isEmpty();
+}
+
+void TSessionCommands::SaveFailed(const QString &What, const QString &Path, bool Created, const QString &Error)
+{
+    ReportError(QStringLiteral("Saving failed"),
+                QStringLiteral("The ") + What + u' ' + Quoted(Path)
+                    + (Created ? QStringLiteral(" could not be written: ") : QStringLiteral(" could not be created: "))
+                    + Error
+                    + (Created ? QStringLiteral(". An existing file of that name was left as it was.") : QString()));
+}
+
+void TSessionCommands::SaveFinished(int Files, const QString &More)
+{
+    Notice(QStringLiteral("Saving finished"),
+           (Files < 1 ? QStringLiteral("There were no entries to save")
+                      : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Files}))
+               + More);
+}
+
+void TSessionCommands::SaveSessionNow()
+{
+    const QString Path = ChooseSaveFile(QStringLiteral("Save Results"), SessionFilter, QString());
+    if (Path.isEmpty())
         return;
-    QString Content = Result.Files < 1 ? QStringLiteral("There were no entries to save")
-                                       : FillPlaceholders(QStringLiteral("%d entries saved to file."), {Result.Files});
+
+    QSaveFile File(Path);
+    const int Total = BeginSave(File, QStringLiteral("session file"), QStringLiteral("Saving Session..."),
+                                QStringLiteral("Paxmere is saving the current results."));
+    if (Total < 0)
+        return;
+    int Saved = 0;
+    auto ShowSaved = [this, Total, &Saved] { ShowSavedEntries(Saved, Total); };
+    TSessionWriteHooks Hooks;
+    Hooks.AfterRecord = [this, &Saved, &ShowSaved](int Files, bool) {
+        Saved = Files;
+        PumpMessages(ShowSaved);
+    };
+    const TSessionWriteResult Result = WriteSessionFile(File, FResults, Hooks);
+    ShowSaved();
+    const bool Cancelled = Result.Cancelled || ScanStatus.CancelProcess;
+    if (!EndSave(File, QStringLiteral("session file"), Cancelled, Result.Error))
+        return;
+    QString More;
     // Entries the format cannot hold are not saved, and the notice says so.
     if (Result.TooLong > 0)
-        Content += NewLine + NewLine
+        More = NewLine + NewLine
             + (Result.TooLong == 1 ? QStringLiteral("1 entry could not be saved: its path is")
                                    : QString::number(Result.TooLong) + QStringLiteral(" entries could not be saved: their paths are"))
             + QStringLiteral(" longer than the 255 bytes a session file can hold.");
-    Notice(QStringLiteral("Saving finished"), Content);
+    SaveFinished(Result.Files, More);
+}
+
+void TSessionCommands::ShowSavedEntries(int Saved, int Total)
+{
+    Progress().SetProgressPosition(Saved);
+    Progress().SetProgressText(QString::number(Progress().ProgressPosition()) + QStringLiteral(" of ")
+                               + QString::number(Total) + QStringLiteral(" entries saved."));
+}
+
+void TSessionCommands::ExportResultsNow()
+{
+    const QString Path = ChooseSaveFile(QStringLiteral("Export Results"), ExportFilter, QStringLiteral(".csv"));
+    if (Path.isEmpty())
+        return;
+    const bool Json = QFileInfo(Path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+    QSaveFile File(Path);
+    const int Total = BeginSave(File, QStringLiteral("file"), QStringLiteral("Exporting Results..."),
+                                QStringLiteral("Paxmere is exporting the current results."));
+    if (Total < 0)
+        return;
+    int Saved = 0;
+    auto ShowSaved = [this, Total, &Saved] { ShowSavedEntries(Saved, Total); };
+    QString Error;
+    std::string Text;
+    auto WriteText = [&File, &Text, &Error] {
+        Error = WriteFully(File, Text.data(), qint64(Text.size()));
+        Text.clear();
+    };
+    TExportWriter Writer(Json ? TExportFormat::Json : TExportFormat::Csv, TExportColumns::WithChecks);
+    Writer.Begin(Text);
+    // Groups are numbered by their place in the list, as the user sees them.
+    for (int G = 0; G < FResults.GroupCount() && Error.isEmpty() && !ScanStatus.CancelProcess; ++G) {
+        for (const auto &Node : FResults.Group(G)->Children) {
+            if (ScanStatus.CancelProcess)
+                break;
+            if (const TFileData *Data = Node->Data.get()) {
+                Writer.AddFile(Text, G + 1, Data->Size, Data->FullPath(), Data->MTimeNs, Node->Checked);
+                ++Saved;
+                PumpMessages(ShowSaved);
+            }
+        }
+        if (Text.size() >= ExportPiece)
+            WriteText();
+    }
+    Writer.End(Text);
+    if (Error.isEmpty())
+        WriteText();
+    ShowSaved();
+    if (EndSave(File, QStringLiteral("file"), ScanStatus.CancelProcess, Error))
+        SaveFinished(Saved);
 }
 
 void TSessionCommands::LoadSessionNow()

@@ -1,7 +1,8 @@
 #pragma once
 
 // "Save Results" and "Load Results": the results to a session file and back, with the file
-// dialogs, the progress window (which can cancel) and the closing notices.
+// dialogs, the progress window (which can cancel) and the closing notices. "Export Results..."
+// writes the results as CSV or JSON the same way.
 
 #include "clResultsModel.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class QSaveFile;
 class TDialogs;
 class TProgressWindow;
 struct TSessionCounts;
@@ -39,6 +41,9 @@ public:
 
     void SaveSession();
     void LoadSession();
+    // The results as CSV, or JSON when the chosen file ends in ".json": every file entry with
+    // its group's place in the list, size, path, modification time and check mark.
+    void ExportResults();
 
     // A save or load is under way (its loop lets other events run); nothing else may change
     // the results meanwhile. RunningChanged is told when this changes.
@@ -51,8 +56,27 @@ public:
 private:
     bool Ready() const;
     void SetRunning(bool Running);
+    // Runs Command unless not Ready, with Running() true meanwhile.
+    void Run(void (TSessionCommands::*Command)());
     void SaveSessionNow();
     void LoadSessionNow();
+    void ExportResultsNow();
+    // Asks for the file to save to, proposing a name with Extension, and about overwriting;
+    // empty once a notice told the user why there is none.
+    QString ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Extension);
+    // Opens File (named with the chosen path) and the progress window over the file entries,
+    // with Title and SubTitle. Their number, or -1 after a notice that File cannot be created.
+    int BeginSave(QSaveFile &File, const QString &What, const QString &Title, const QString &SubTitle);
+    // Ends writing File: dropped when cancelled or after Error, else synced and committed, so
+    // an existing file is replaced only by a complete one. Closes the progress window and
+    // reports a failure. True when the file is complete and in place.
+    bool EndSave(QSaveFile &File, const QString &What, bool Cancelled, QString Error);
+    // "Saving failed", naming the file (What is "session file", "file") and the reason.
+    void SaveFailed(const QString &What, const QString &Path, bool Created, const QString &Error);
+    // The progress of a save: Saved of Total entries.
+    void ShowSavedEntries(int Saved, int Total);
+    // "Saving finished" with the number of entries written.
+    void SaveFinished(int Files, const QString &More = QString());
     TProgressWindow &Progress() { return *FProgressWindow; }
     QString StartFolder() const;
     bool ConfirmOverwrite(const QString &Path);

@@ -110,15 +110,9 @@ public:
     {
         if (FBuffer.isEmpty() || !Error.isEmpty())
             return Error.isEmpty();
-        // A short write is followed by another, which reports why the device stopped.
-        for (qsizetype Done = 0; Done < FBuffer.size();) {
-            const qint64 Wrote = FOut.write(FBuffer.constData() + Done, FBuffer.size() - Done);
-            if (Wrote <= 0) {
-                Error = FOut.errorString();
-                return false;
-            }
-            Done += Wrote;
-        }
+        Error = WriteFully(FOut, FBuffer.constData(), FBuffer.size());
+        if (!Error.isEmpty())
+            return false;
         FBuffer.clear();
         Files += FPendingFiles;
         FPendingFiles = 0;
@@ -226,6 +220,17 @@ TSessionRecord DecodeSessionRecord(const char *In)
     Record.GroupID = int32_t(uint32_t(GetLE(In + OffsetGroupID, 4)));
     Record.Checked = uint8_t(In[OffsetChecked]);
     return Record;
+}
+
+QString WriteFully(QIODevice &Out, const char *Data, qint64 Length)
+{
+    for (qint64 Done = 0; Done < Length;) {
+        const qint64 Wrote = Out.write(Data + Done, Length - Done);
+        if (Wrote <= 0)
+            return Out.errorString();
+        Done += Wrote;
+    }
+    return QString();
 }
 
 QByteArray SessionPathBytes(const QString &Path)

@@ -36,6 +36,10 @@ TSessionRecord DecodeSessionRecord(const char *In);
 // Path in the locale's encoding, cut to at most 255 bytes without splitting a character.
 QByteArray SessionPathBytes(const QString &Path);
 
+// Writes all Length bytes of Data to Out. A short write is followed by another, which
+// reports why the device stopped. The device's error, empty when everything was written.
+QString WriteFully(QIODevice &Out, const char *Data, qint64 Length);
+
 struct TSessionWriteHooks
 {
     // After every record: the number of file records so far and whether this was one.

@@ -1,18 +1,11 @@
 #include "FileResults.h"
 #include "RemovalLock.h"
 #include "ResultsFixture.h"
-#include "ScriptedDialogs.h"
-#include "TestTree.h"
+#include "SessionFixture.h"
 #include "clHideEntries.h"
-#include "clResultsItemModel.h"
-#include "clSessionCommands.h"
 #include "clSessionFile.h"
-#include "fTaskDialog.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -21,78 +14,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-namespace {
-
-// The session commands over results of real files (see FileResults.h for the layouts), with
-// the real progress window and scripted answers.
-struct TFixture
-{
-    TestTree Tree;
-    TResultsModel Model;
-    TResultsItemModel Items{Model};
-    QAbstractItemModelTester Tester{&Items, QAbstractItemModelTester::FailureReportingMode::QtTest};
-    QWidget Owner;
-    TTaskDialog1 Window{&Owner};
-    TTaskDialogProgress Progress{Window};
-    TScriptedDialogs Dialogs;
-    TSessionCommands Commands{Model};
-    int Summaries = 0;
-    int ResultPages = 0;
-    bool Busy = false;
-
-    TFixture()
-    {
-        ScanStatus.FilesFound = 0;
-        ScanStatus.DuplicateSize = 0;
-        ScanStatus.Groups = 0;
-        ScanStatus.CancelProcess = false;
-        ScanStatus.NextAPM = 0;
-        Commands.SetDialogs(&Dialogs);
-        Commands.SetProgressWindow(&Progress);
-        Commands.Busy = [this] { return Busy; };
-        Commands.ShowSummary = [this] { ++Summaries; };
-        Commands.ShowResultsPage = [this] { ++ResultPages; };
-        Commands.Now = [] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 33)); };
-    }
-
-    void Build(const QString &Layout) { FillResultsWithFiles(Model, Tree, Layout); }
-    QString State() const { return ResultsLayout(Model, Tree.Root()); }
-    // Saves to Path (relative to the tree), answering Yes to an overwrite question.
-    void Save(const QString &Path)
-    {
-        Dialogs.FileAnswers.enqueue(Tree.Path(Path));
-        Dialogs.NoticeAnswers.enqueue({nrYes, false});
-        Commands.SaveSession();
-    }
-    void Load(const QString &Path)
-    {
-        Dialogs.FileAnswers.enqueue(Path);
-        Commands.LoadSession();
-    }
-    QString LastInstruction() const { return Dialogs.Notices.isEmpty() ? QString() : Dialogs.Notices.last().Instruction; }
-    QString LastContent() const { return Dialogs.Notices.isEmpty() ? QString() : Dialogs.Notices.last().Content; }
-};
-
-QByteArray Read(const QString &Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void Write(const QString &Path, const QByteArray &Content)
-{
-    QFile F(Path);
-    QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(F.write(Content), Content.size());
-}
-
-QStringList FolderEntries(const QString &Folder)
-{
-    return QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-} // namespace
 
 class SessionCommandsTest : public QObject
 {
@@ -243,23 +164,28 @@ private slots:
 
     void notices_data()
     {
-        QTest::addColumn<bool>("Save");
+        QTest::addColumn<QString>("Command");
         QTest::addColumn<int>("Files");
         QTest::addColumn<int>("Questions");
         QTest::addColumn<QString>("Instruction");
         QTest::addColumn<QString>("Content");
-        QTest::newRow("nothing to save") << true << 0 << 0 << "Saving failed"
+        QTest::newRow("nothing to save") << "save" << 0 << 0 << "Saving failed"
                                          << "There are no entries to save. Please run a search first.";
-        QTest::newRow("no destination") << true << 2 << 1 << "Saving failed - no destination selected"
+        QTest::newRow("no destination") << "save" << 2 << 1 << "Saving failed - no destination selected"
                                         << "In order to save your current session you need to specify a valid destination.";
-        QTest::newRow("nothing to load") << false << 2 << 1 << "Loading failed - Nothing selected"
+        QTest::newRow("nothing to load") << "load" << 2 << 1 << "Loading failed - Nothing selected"
                                          << "In order to load a previously saved session you need to specify a valid "
                                             "file (*.session)";
+        QTest::newRow("nothing to export") << "export" << 0 << 0 << "Saving failed"
+                                           << "There are no entries to save. Please run a search first.";
+        QTest::newRow("no export destination") << "export" << 2 << 1 << "Saving failed - no destination selected"
+                                               << "In order to save your current session you need to specify a valid "
+                                                  "destination.";
     }
     // The early stops: one notice each, the results untouched.
     void notices()
     {
-        QFETCH(bool, Save);
+        QFETCH(QString, Command);
         QFETCH(int, Files);
         QFETCH(int, Questions);
         QFETCH(QString, Instruction);
@@ -268,10 +194,12 @@ private slots:
         if (Files)
             F.Build(QStringLiteral("g1/a,g1/b*"));
         const QString Before = F.State();
-        if (Save)
+        if (Command == QLatin1String("save"))
             F.Commands.SaveSession();
-        else
+        else if (Command == QLatin1String("load"))
             F.Commands.LoadSession();
+        else
+            F.Commands.ExportResults();
         QCOMPARE(F.Dialogs.FileQuestions.size(), Questions);
         QCOMPARE(F.Dialogs.Notices.size(), 1);
         QCOMPARE(F.LastInstruction(), Instruction);
@@ -313,26 +241,29 @@ private slots:
 
     void cancel_data()
     {
-        QTest::addColumn<bool>("Save");
-        QTest::newRow("save") << true;
-        QTest::newRow("load") << false;
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("save") << "save";
+        QTest::newRow("load") << "load";
+        QTest::newRow("export") << "export";
     }
-    // Cancel in the progress window: a cancelled save leaves an existing file as it was and
-    // no new file behind, and says nothing; a cancelled load leaves no results and says
-    // nothing.
+    // Cancel in the progress window: a cancelled save or export leaves an existing file as it
+    // was and no new file behind, and says nothing; a cancelled load leaves no results and
+    // says nothing.
     void cancel()
     {
-        QFETCH(bool, Save);
+        QFETCH(QString, Command);
+        const bool Load = Command == QLatin1String("load");
         TFixture F;
         QStringList Layout;
         for (int i = 0; i < 50; ++i)
             Layout << QStringLiteral("g/f%1*").arg(i);
         F.Build(Layout.join(u','));
-        const QString Path = F.Tree.Path(QStringLiteral("s.session"));
-        if (Save) {
+        const QString Name = Command == QLatin1String("export") ? QStringLiteral("s.csv") : QStringLiteral("s.session");
+        const QString Path = F.Tree.Path(Name);
+        if (!Load) {
             Write(Path, "previous");
         } else {
-            F.Save(QStringLiteral("s.session"));
+            F.Save(Name);
             F.Dialogs.Notices.clear();
         }
         const QStringList Before = FolderEntries(F.Tree.Root());
@@ -342,15 +273,17 @@ private slots:
             OwnerEnabledAtCancel = F.Owner.isEnabled();
         });
         ScanStatus.NextAPM = 0;
-        if (Save)
-            F.Save(QStringLiteral("s.session"));
-        else
+        if (Load)
             F.Load(Path);
+        else if (Command == QLatin1String("save"))
+            F.Save(Name);
+        else
+            F.Export(Name);
         QVERIFY(OwnerEnabledAtCancel);
         QVERIFY(!F.Window.isVisible());
         QVERIFY(F.Owner.isEnabled());
         QCOMPARE(FolderEntries(F.Tree.Root()), Before);
-        if (Save) {
+        if (!Load) {
             QCOMPARE(F.Dialogs.Notices.size(), 1); // the overwrite question only
             QCOMPARE(Read(Path), QByteArray("previous"));
             QCOMPARE(F.Model.Group(0)->ChildCount(), 50);
@@ -365,18 +298,26 @@ private slots:
         }
     }
 
-    // A folder that cannot be written and a write that fails part way (a file size limit
-    // stands in for a full disk): an error notice, the existing session file and the results
-    // as they were, no file left behind.
+    // A folder that cannot be written, a folder that is a file and a write that fails part
+    // way (a file size limit stands in for a full disk), when saving and when exporting: an
+    // error notice naming the file and the reason, the existing file and the results as they
+    // were, no file left behind.
     void saveFailures_data()
     {
-        QTest::addColumn<bool>("Locked");
-        QTest::newRow("folder without write permission") << true;
-        QTest::newRow("write fails part way") << false;
+        QTest::addColumn<QString>("Failure");
+        QTest::addColumn<QString>("Name");
+        for (const QString &Name : {QStringLiteral("s.session"), QStringLiteral("s.csv"), QStringLiteral("s.json")}) {
+            const QString Kind = Name.endsWith(QLatin1String(".session")) ? QStringLiteral("save") : QStringLiteral("export ") + Name;
+            QTest::addRow("%s, folder without write permission", qPrintable(Kind)) << "locked" << Name;
+            QTest::addRow("%s, folder is a file", qPrintable(Kind)) << "file" << Name;
+            QTest::addRow("%s, write fails part way", qPrintable(Kind)) << "limit" << Name;
+        }
     }
     void saveFailures()
     {
-        QFETCH(bool, Locked);
+        QFETCH(QString, Failure);
+        QFETCH(QString, Name);
+        const bool Session = Name.endsWith(QLatin1String(".session"));
         TFixture F;
         QStringList Layout;
         for (int i = 0; i < 30; ++i)
@@ -384,36 +325,47 @@ private slots:
         F.Build(Layout.join(u','));
         const QString Before = F.State();
         const QString Folder = F.Tree.Folder(QStringLiteral("out"));
-        const QString Path = Folder + QStringLiteral("/s.session");
-        Write(Path, "previous");
+        const QString Existing = Folder + u'/' + Name;
+        Write(Existing, "previous");
+        // Below a regular file nothing can be created, not even by root.
+        QString Target = QStringLiteral("out/") + Name;
+        if (Failure == QLatin1String("file"))
+            Target += u'/' + Name;
+        const QString Path = F.Tree.Path(Target);
         std::unique_ptr<TRemovalLock> Lock;
         rlimit Old {};
         ::getrlimit(RLIMIT_FSIZE, &Old);
         auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        if (Locked) {
+        if (Failure == QLatin1String("locked")) {
             Lock = std::make_unique<TRemovalLock>(Folder);
             if (!Lock->Locked())
                 QSKIP("cannot lock a folder here");
-        } else {
+        } else if (Failure == QLatin1String("limit")) {
             rlimit Small = Old;
-            Small.rlim_cur = 10 * SessionRecordSize;
+            Small.rlim_cur = Session ? 10 * SessionRecordSize : 1000;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &Small), 0);
         }
-        F.Save(QStringLiteral("out/s.session"));
+        if (Session)
+            F.Save(Target);
+        else
+            F.Export(Target);
         ::setrlimit(RLIMIT_FSIZE, &Old);
         std::signal(SIGXFSZ, OldSignal);
         Lock.reset();
 
         QCOMPARE(F.LastInstruction(), QStringLiteral("Saving failed"));
-        QVERIFY2(F.LastContent().startsWith(QStringLiteral("The session file \"") + Path
-                                            + (Locked ? QStringLiteral("\" could not be created: ")
-                                                      : QStringLiteral("\" could not be written: "))),
-                 qPrintable(F.LastContent()));
+        const QString Start = (Session ? QStringLiteral("The session file \"") : QStringLiteral("The file \"")) + Path
+            + (Failure == QLatin1String("limit") ? QStringLiteral("\" could not be written: ")
+                                                 : QStringLiteral("\" could not be created: "));
+        QVERIFY2(F.LastContent().startsWith(Start), qPrintable(F.LastContent()));
+        // The system's reason follows.
+        const QString Reason = F.LastContent().mid(Start.size());
+        QVERIFY2(Reason.size() > 3 && !Reason.startsWith(QLatin1String("Unknown error")), qPrintable(Reason));
         QCOMPARE(F.Dialogs.Notices.last().FooterIcon, niError);
         for (const TNoticeRequest &Notice : F.Dialogs.Notices)
             QVERIFY(Notice.Instruction != QStringLiteral("Saving finished"));
-        QCOMPARE(Read(Path), QByteArray("previous"));
-        QCOMPARE(FolderEntries(Folder), QStringList{QStringLiteral("s.session")});
+        QCOMPARE(Read(Existing), QByteArray("previous"));
+        QCOMPARE(FolderEntries(Folder), QStringList{Name});
         QCOMPARE(F.State(), Before);
         QVERIFY(!F.Window.isVisible());
         QVERIFY(F.Owner.isEnabled());
