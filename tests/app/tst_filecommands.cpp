@@ -191,12 +191,42 @@ private slots:
         QVERIFY(W.Form.FileActions()->Busy());
         for (const char *Name : {"PDeleteSelected", "PCopyFiles", "PMoveFiles", "PHideGroup", "PAutoSelect"})
             QVERIFY2(!W.Form.ResultsMenu()->Item(Name)->isEnabled(), Name);
+        QAction *Export = W.Form.findChild<QAction *>(QStringLiteral("ExportResults2"));
+        QVERIFY(!Export->isEnabled());
         QVERIFY(!W.Form.ResultsPage()->DeleteButton()->isEnabled());
         QVERIFY(!W.Form.ResultsPage()->AutoSelectButton()->isEnabled());
         QTRY_VERIFY(!W.Form.FileActions()->Busy());
         QVERIFY(W.Form.ResultsMenu()->Item("PDeleteSelected")->isEnabled());
         QVERIFY(W.Form.ResultsPage()->DeleteButton()->isEnabled());
+        QVERIFY(Export->isEnabled());
         QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("a/1|b/2"));
+    }
+
+    // File > Export Results..., right after Save Results, writes the results to the file chosen.
+    void exportFromMenu()
+    {
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        TestTree Tree;
+        ScanStatus.FilesFound = 0;
+        FillResultsWithFiles(W.Form.Results(), Tree, QStringLiteral("a/1,a/2*|b/1*,b/2"));
+        QMenu *File = W.Form.findChild<QMenu *>(QStringLiteral("MenuFile"));
+        const QList<QAction *> Items = File->actions();
+        const qsizetype Save = Items.indexOf(W.Form.findChild<QAction *>(QStringLiteral("ExportResults1")));
+        QCOMPARE(Items.value(Save + 1)->objectName(), QStringLiteral("ExportResults2"));
+        QVERIFY(Items.value(Save + 2)->isSeparator());
+        const QString Path = Tree.Path(QStringLiteral("out.json"));
+        Dialogs.FileAnswers.enqueue(Path);
+        Items[Save + 1]->trigger();
+        QCOMPARE(Dialogs.FileQuestions.size(), 1);
+        QCOMPARE(Dialogs.FileQuestions[0].Title, QStringLiteral("Export Results"));
+        QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("Saving finished"));
+        QCOMPARE(Dialogs.Notices.last().Content, QStringLiteral("4 entries saved to file."));
+        QFile Out(Path);
+        QVERIFY(Out.open(QIODevice::ReadOnly));
+        QVERIFY(Out.readAll().contains("\"checked\": [true, false]"));
+        QVERIFY(W.Form.isEnabled());
     }
 };
 

@@ -255,6 +255,7 @@ private slots:
         QTest::newRow("new search") << "MenuNewSearch" << "New Search" << QKeySequence(Qt::CTRL | Qt::Key_N) << true;
         QTest::newRow("load") << "Import1" << "Load Results" << QKeySequence(Qt::CTRL | Qt::Key_O) << true;
         QTest::newRow("save") << "ExportResults1" << "Save Results" << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
+        QTest::newRow("export") << "ExportResults2" << "Export Results..." << QKeySequence(Qt::CTRL | Qt::Key_E) << true;
         QTest::newRow("updates") << "MenuUpdates" << "Updates" << QKeySequence() << true;
         QTest::newRow("exit") << "MenuExit" << "Exit" << QKeySequence(Qt::CTRL | Qt::Key_Escape) << true;
         QTest::newRow("settings") << "MenuProgramSettings" << "Program Settings" << QKeySequence() << true;

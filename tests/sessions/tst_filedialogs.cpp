@@ -1,5 +1,6 @@
 #include "fNoticeDialog.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QtTest>
@@ -89,6 +90,45 @@ private slots:
         });
         QCOMPARE(Dialogs.SaveFileName(QStringLiteral("Save Results"), Start, QStringLiteral("2024-03-07.14.05 - 12 Results"),
                                       Filter),
+                 FRoot.filePath(Chosen));
+    }
+
+    void saveDialogTypes_data()
+    {
+        QTest::addColumn<bool>("Json");
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Chosen");
+        QTest::newRow("proposed name") << false << QString() << "start/2024-03-07.14.05 - 12 Results.csv";
+        QTest::newRow("proposed name, other type") << true << QString() << "start/2024-03-07.14.05 - 12 Results.json";
+        QTest::newRow("bare name, other type") << true << "mine" << "start/mine.json";
+        QTest::newRow("name of one type, the other chosen") << true << "mine.csv" << "start/mine.csv.json";
+        QTest::newRow("name of the other type") << false << "mine.json" << "start/mine.json.csv";
+    }
+    // With two file types, the chosen type's extension ends the name, whatever was typed.
+    void saveDialogTypes()
+    {
+        QFETCH(bool, Json);
+        QFETCH(QString, Typed);
+        QFETCH(QString, Chosen);
+        const QString Start = FRoot.filePath(QStringLiteral("start"));
+        TWidgetDialogs Dialogs(&FOwner);
+        WithFileDialog([&](QFileDialog *Dialog) {
+            QCOMPARE(Dialog->nameFilters(), QStringList({QStringLiteral("CSV file (*.csv)"), QStringLiteral("JSON file (*.json)")}));
+            QCOMPARE(TypedName(Dialog), QStringLiteral("2024-03-07.14.05 - 12 Results.csv"));
+            if (Json) {
+                // As the user picks it: the type list takes the Down key.
+                auto *Types = Dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(Types);
+                QTest::keyClick(Types, Qt::Key_Down);
+                QCOMPARE(Dialog->selectedNameFilter(), QStringLiteral("JSON file (*.json)"));
+            }
+            if (!Typed.isEmpty())
+                Dialog->selectFile(Typed);
+            static_cast<QDialog *>(Dialog)->accept();
+        });
+        QCOMPARE(Dialogs.SaveFileName(QStringLiteral("Export Results"), Start,
+                                      QStringLiteral("2024-03-07.14.05 - 12 Results.csv"),
+                                      QStringLiteral("CSV file|*.csv|JSON file|*.json")),
                  FRoot.filePath(Chosen));
     }
 
