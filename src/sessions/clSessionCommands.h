@@ -45,8 +45,8 @@ public:
     // its group's place in the list, size, path, modification time and check mark.
     void ExportResults();
 
-    // A save or load is under way (its loop lets other events run); nothing else may change
-    // the results meanwhile. RunningChanged is told when this changes.
+    // A save, load or export is under way (its loop lets other events run); nothing else may
+    // change the results meanwhile. RunningChanged is told when this changes.
     bool Running() const { return FRunning; }
     std::function<void()> RunningChanged;
 
