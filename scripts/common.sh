@@ -2,7 +2,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs dpkg-dev)
+# dpkg-dev builds the package's dependencies; appstream, desktop-file-utils and groff-base check its data.
+PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs dpkg-dev appstream desktop-file-utils groff-base)
 
 install_missing() {
   local missing=()
