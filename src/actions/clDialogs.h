@@ -96,8 +96,8 @@ public:
 
     // The file dialogs: open at StartFolder (their own default when empty) with ProposedName
     // filled in; Filter is "Description|*.ext" (more pairs may follow, joined by '|'), and a
-    // saved name that does not match the chosen pair's patterns gets its first pattern's
-    // extension, so the extension tells which type the user chose. The save dialog never asks
+    // saved name that matches none of the pairs' patterns gets the chosen pair's first
+    // pattern's extension, so the extension tells which type the user chose. The save dialog never asks
     // about overwriting, the caller does. Empty when the user cancels, which is also how
     // dialogs without file dialogs answer.
     virtual QString SaveFileName(const QString & /*Title*/, const QString & /*StartFolder*/,

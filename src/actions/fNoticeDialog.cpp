@@ -308,7 +308,7 @@ std::optional<QString> TWidgetDialogs::SelectDirectory(const QString &Title)
 namespace {
 
 // A file chosen in a QFileDialog, or empty when cancelled or not a local file. Filter is
-// "Description|*.ext|Description|*.ext...". A saved name ends in the chosen type's extension.
+// "Description|*.ext|Description|*.ext...". A saved name ends in an offered type's extension.
 QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &Title, const QString &StartFolder,
                    const QString &ProposedName, const QString &Filter)
 {
@@ -322,9 +322,11 @@ QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &
     const QStringList Parts = Filter.split(u'|');
     QStringList Filters;
     QList<QStringList> Patterns; // of each filter
+    QStringList AllPatterns;
     for (qsizetype i = 0; i + 1 < Parts.size(); i += 2) {
         Filters << Parts[i] + QStringLiteral(" (") + Parts[i + 1] + u')';
         Patterns << Parts[i + 1].split(u';');
+        AllPatterns << Patterns.last();
     }
     // The patterns of a filter the dialog names, the first one's when it names none.
     auto PatternsOf = [&](const QString &NameFilter) {
@@ -349,11 +351,10 @@ QString ChooseFile(QWidget *Owner, QFileDialog::AcceptMode Mode, const QString &
         return QString();
     QString Path = QDir::cleanPath(Urls.first().toLocalFile());
     // The dialog adds the extension only to names without a dot, and names such as
-    // "2024-03-07.14.05 - 12 Results" have one.
-    const QString NameFilter = Dialog.selectedNameFilter();
-    const QString Suffix = SuffixOf(NameFilter);
-    if (Mode == QFileDialog::AcceptSave && !Suffix.isEmpty()
-        && !QDir::match(PatternsOf(NameFilter), QFileInfo(Path).fileName()))
+    // "2024-03-07.14.05 - 12 Results" have one. A name typed with the extension of one of
+    // the offered types keeps it: the user chose that type by typing it.
+    const QString Suffix = SuffixOf(Dialog.selectedNameFilter());
+    if (Mode == QFileDialog::AcceptSave && !Suffix.isEmpty() && !QDir::match(AllPatterns, QFileInfo(Path).fileName()))
         Path += u'.' + Suffix;
     return Path;
 }

@@ -101,10 +101,12 @@ private slots:
         QTest::newRow("proposed name") << false << QString() << "start/2024-03-07.14.05 - 12 Results.csv";
         QTest::newRow("proposed name, other type") << true << QString() << "start/2024-03-07.14.05 - 12 Results.json";
         QTest::newRow("bare name, other type") << true << "mine" << "start/mine.json";
-        QTest::newRow("name of one type, the other chosen") << true << "mine.csv" << "start/mine.csv.json";
-        QTest::newRow("name of the other type") << false << "mine.json" << "start/mine.json.csv";
+        QTest::newRow("dotted name, other type") << true << "mine.v2" << "start/mine.v2.json";
+        QTest::newRow("name of one type, the other chosen") << true << "mine.csv" << "start/mine.csv";
+        QTest::newRow("name of another type") << false << "mine.json" << "start/mine.json";
     }
-    // With two file types, the chosen type's extension ends the name, whatever was typed.
+    // With two file types, a name gets the chosen type's extension unless it was typed with
+    // the extension of one of them.
     void saveDialogTypes()
     {
         QFETCH(bool, Json);
