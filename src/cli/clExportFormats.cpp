@@ -1,5 +1,7 @@
 #include "clExportFormats.h"
 
+#include "plFileIO.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -8,41 +10,6 @@
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
-
-// Length of the valid UTF-8 sequence at Text (at most Length bytes), 0 when it is not one.
-size_t Utf8SequenceLength(const unsigned char *Text, size_t Length)
-{
-    const unsigned char Lead = Text[0];
-    if (Lead < 0x80)
-        return 1;
-    size_t Need;
-    uint32_t Code, Least;
-    if (Lead >= 0xC2 && Lead <= 0xDF) {
-        Need = 2;
-        Code = Lead & 0x1F;
-        Least = 0x80;
-    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-        Need = 3;
-        Code = Lead & 0x0F;
-        Least = 0x800;
-    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-        Need = 4;
-        Code = Lead & 0x07;
-        Least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (Length < Need)
-        return 0;
-    for (size_t K = 1; K < Need; ++K) {
-        if ((Text[K] & 0xC0) != 0x80)
-            return 0;
-        Code = (Code << 6) | (Text[K] & 0x3F);
-    }
-    if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
-        return 0;
-    return Need;
-}
 
 void AppendUtf8(std::string &Out, QStringView Text)
 {
@@ -87,7 +54,7 @@ void AppendEscapedPath(std::string &Out, const char *Bytes, size_t Length)
             Out += "\\n";
         } else if (C == '\r') {
             Out += "\\r";
-        } else if (const size_t N = Utf8SequenceLength(Text + I, Length - I)) {
+        } else if (const size_t N = Utf8SequenceLength(Bytes + I, Length - I)) {
             Out.append(Bytes + I, N);
             I += N;
             continue;

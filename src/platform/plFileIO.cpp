@@ -303,42 +303,53 @@ long OpenFileLimit()
     return L.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(L.rlim_cur);
 }
 
-bool IsValidUtf8(const char *Text, size_t Length)
+size_t Utf8SequenceLength(const char *Text, size_t Length)
 {
     const auto *S = reinterpret_cast<const unsigned char *>(Text);
+    const unsigned char Lead = S[0];
+    if (Lead < 0x80)
+        return 1;
+    size_t Need;
+    uint32_t Code, Least;
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Need = 2;
+        Code = Lead & 0x1F;
+        Least = 0x80;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Need = 3;
+        Code = Lead & 0x0F;
+        Least = 0x800;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Need = 4;
+        Code = Lead & 0x07;
+        Least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (Length < Need)
+        return 0;
+    for (size_t K = 1; K < Need; ++K) {
+        if ((S[K] & 0xC0) != 0x80)
+            return 0;
+        Code = (Code << 6) | (S[K] & 0x3F);
+    }
+    if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+        return 0;
+    return Need;
+}
+
+bool IsValidUtf8(const char *Text, size_t Length)
+{
     size_t I = 0;
     while (I < Length) {
-        const unsigned char C = S[I];
-        if (C < 0x80) {
+        if (static_cast<unsigned char>(Text[I]) < 0x80) {
             ++I;
             continue;
         }
-        size_t Extra;
-        uint32_t Cp;
-        if (C >= 0xC2 && C <= 0xDF) {
-            Extra = 1;
-            Cp = C & 0x1F;
-        } else if (C >= 0xE0 && C <= 0xEF) {
-            Extra = 2;
-            Cp = C & 0x0F;
-        } else if (C >= 0xF0 && C <= 0xF4) {
-            Extra = 3;
-            Cp = C & 0x07;
-        } else {
+        const size_t N = Utf8SequenceLength(Text + I, Length - I);
+        if (N == 0)
             return false;
-        }
-        if (I + Extra >= Length)
-            return false;
-        for (size_t K = 1; K <= Extra; ++K) {
-            const unsigned char T = S[I + K];
-            if ((T & 0xC0) != 0x80)
-                return false;
-            Cp = (Cp << 6) | (T & 0x3F);
-        }
-        if ((Extra == 2 && (Cp < 0x800 || (Cp >= 0xD800 && Cp <= 0xDFFF)))
-            || (Extra == 3 && (Cp < 0x10000 || Cp > 0x10FFFF)))
-            return false;
-        I += Extra + 1;
+        I += N;
     }
     return true;
 }

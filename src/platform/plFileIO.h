@@ -101,3 +101,6 @@ long OpenFileLimit();
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(const char *Text, size_t Length);
+// Length of the well-formed UTF-8 sequence that starts Text (of Length > 0 bytes), 0 when
+// it does not start one.
+size_t Utf8SequenceLength(const char *Text, size_t Length);
