@@ -2,8 +2,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
+# xfsprogs, btrfs-progs and bindfs make the real mounts the file-safety tests need.
 # dpkg-dev builds the package's dependencies; appstream, desktop-file-utils and groff-base check its data.
-PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs dpkg-dev appstream desktop-file-utils groff-base)
+PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs btrfs-progs bindfs dpkg-dev appstream desktop-file-utils groff-base)
 
 install_missing() {
   local missing=()

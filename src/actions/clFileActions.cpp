@@ -5,6 +5,7 @@
 #include "clProgress.h"
 #include "clSurvivor.h"
 #include "clTransferCore.h"
+#include "plTempJournal.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsResultTexts.h"
@@ -144,7 +145,36 @@ bool TFileActions::ReadDeleteMode()
     if (Busy() || FStopping || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
+    RecoverLeftovers();
     return true;
+}
+
+void TFileActions::RecoverLeftovers()
+{
+    if (!FDialogs || FStopping)
+        return;
+    const TempJournal::TRecovery Done = WhilePumping([] { return TempJournal::Recover(); });
+    if (Done.Empty())
+        return;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Unfinished File Actions");
+    Request.Instruction = QStringLiteral("An earlier file action of Paxmere was stopped before it ended.");
+    QStringList Lines;
+    if (Done.Removed > 0)
+        Lines << (Done.Removed == 1 ? QStringLiteral("1 temporary file it had made was removed.")
+                                    : QStringLiteral("%1 temporary files it had made were removed.").arg(Done.Removed));
+    if (!Done.Restored.isEmpty())
+        Lines << QStringLiteral("These files were put back under their own names:") + NewLine
+                + Done.Restored.join(NewLine);
+    if (!Done.Left.isEmpty())
+        Lines << QStringLiteral("These files could not be put back; they keep their temporary names:") + NewLine
+                + Done.Left.join(NewLine);
+    Request.Content = Lines.join(NewLine + NewLine);
+    Request.Buttons = nbOK;
+    Request.FooterText = QStringLiteral("Nothing else was changed.");
+    Request.FooterIcon = Done.Left.isEmpty() ? niInformation : niWarning;
+    FDialogs->ShowNotice(Request);
 }
 
 void TFileActions::DeleteCheckedFiles()
@@ -188,10 +218,56 @@ void TFileActions::DeleteCheckedInGroup(TResultNode *Focused)
     ContinueDelete();
 }
 
+std::shared_ptr<TFolderSet> TFileActions::Protection() const
+{
+    return std::make_shared<TFolderSet>(FResults.ProtectedFolders());
+}
+
+bool TFileActions::BackupAllowed()
+{
+    // Decided on where the folders really are (links, bind mounts), off this thread.
+    QStringList Folders = SearchedFolders ? SearchedFolders() : QStringList();
+    for (const TResultNode *Node : FTargetNodes)
+        if (Node->Data)
+            Folders << Node->Data->Dir;
+    Folders.removeDuplicates();
+    const QString Backup = FDirs.BackupDir;
+    const bool Inside = WhilePumping([&Folders, &Backup] { return TFolderSet(Folders).Covers(Backup); });
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Back Up Files");
+    if (Inside) {
+        Request.Instruction = QStringLiteral("The backup folder lies inside the searched folders.");
+        Request.Content = QStringLiteral("The backup folder ") + Backup
+            + QStringLiteral(" is inside a searched folder or the folder of a file to back up. Files moved there "
+                             "would be found again as copies and could be deleted with their originals.")
+            + NewLine + NewLine
+            + QStringLiteral("Choose a backup folder outside the searched folders in the settings (Delete Mode), "
+                             "for example on another drive. Nothing was moved.");
+        Request.Buttons = nbOK;
+        Request.FooterText = QStringLiteral("Action cancelled");
+        Request.FooterIcon = niWarning;
+        FDialogs->ShowNotice(Request);
+        return false;
+    }
+    if (!FOptions.ConfirmDeletion)
+        return true;
+    const int Count = int(FTargetNodes.size());
+    Request.Instruction = Count == 1 ? QStringLiteral("Move the selected file into the backup folder?")
+                                     : QStringLiteral("Move the %1 selected files into the backup folder?").arg(Count);
+    Request.Content = QStringLiteral("Backup folder: ") + Backup + NewLine + NewLine
+        + QStringLiteral("Each file leaves its place only after a copy of it that stays was found unchanged and byte "
+                         "for byte equal.");
+    Request.Buttons = TNoticeButtons(nbYes) | nbNo;
+    Request.FooterText = QStringLiteral("Please confirm action");
+    Request.FooterIcon = niQuestion;
+    return FDialogs->ShowNotice(Request) == nrYes;
+}
+
 void TFileActions::ContinueDelete()
 {
     if (FOptions.DeleteMode == dmBackup) {
-        if (EnsureBackupDir())
+        if (EnsureBackupDir() && BackupAllowed())
             TransferFiles(true, true);
     } else {
         ConfirmAndDelete();
@@ -283,7 +359,10 @@ void TFileActions::FillConfirmation(TNoticeRequest &Request) const
 
 bool TFileActions::Confirm()
 {
-    if (!FOptions.ConfirmDeletion)
+    // Replacing files by shared ones always asks: switching off the delete confirmation does
+    // not cover it.
+    const bool Replace = IsReplaceMode(FOptions.DeleteMode);
+    if (!FOptions.ConfirmDeletion && !Replace)
         return true;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
@@ -298,13 +377,14 @@ bool TFileActions::Confirm()
     Request.ExpandedText = Note.join(NewLine + NewLine);
     Request.CollapsedControlText = QStringLiteral("Show Additional Info");
     Request.ExpandedControlText = QStringLiteral("Hide Additional Info");
-    Request.VerificationText = QStringLiteral("Don't display this message again");
+    if (!Replace)
+        Request.VerificationText = QStringLiteral("Don't display this message again");
     Request.VerificationChecked = false;
     Request.Buttons = TNoticeButtons(nbYes) | nbNo;
     Request.FooterText = QStringLiteral("Please confirm action");
     Request.FooterIcon = niQuestion;
     const int Answer = FDialogs->ShowNotice(Request);
-    if (SetConfirmDeletion)
+    if (SetConfirmDeletion && !Replace)
         SetConfirmDeletion(!Request.VerificationChecked);
     return Answer == nrYes;
 }
@@ -370,6 +450,9 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
     // Each file is checked right before it goes: still the listed file and, with protect-last,
     // a copy of it proven to stay. The trash worker checks its files itself.
     std::vector<TRemovalTarget> Plan = PlanRemoval(FTargetNodes, FOptions.ProtectLast);
+    const std::shared_ptr<TFolderSet> Protected = Protection();
+    for (TRemovalTarget &Target : Plan)
+        Target.Protection = Protected;
     TLeftFiles Left;
     for (int i = 0; i < Count; ++i) {
         if (ScanStatus.CancelProcess)
@@ -382,12 +465,8 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
             FRecycleList << Target.Path + QChar(0);
             FRecycleTargets.push_back(std::move(Target));
         } else {
-            const TRemovalCheck Check = WhilePumping([&Target] {
-                TRemovalCheck Result = CheckBeforeRemoval(Target, &NotCancelled);
-                if (Result.Ok() && !DeleteFileForced(Target.Path, &Result.Error))
-                    Result.Reason = TLeftReason::Failed;
-                return Result;
-            });
+            // Taken aside, looked at once more with its proven copy, and only then deleted.
+            const TRemovalCheck Check = WhilePumping([&Target] { return DeleteWithProof(Target, &NotCancelled); });
             if (Check.Ok()) {
                 ++FWentCount;
                 FWentBytes += Node->Data->Size;
@@ -436,7 +515,10 @@ void TFileActions::ReplaceFiles()
                                      : QStringLiteral("Paxmere replaces your selected files with hard links - this may "
                                                       "take a while."));
     const int Count = int(FTargetNodes.size());
-    const std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes);
+    std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes);
+    const std::shared_ptr<TFolderSet> Protected = Protection();
+    for (TReplaceTarget &Target : Plan)
+        Target.Removal.Protection = Protected;
     TLeftFiles Left;
     int64_t Freed = 0;
     {
@@ -603,6 +685,11 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
     const TFileAction Action = Move ? TFileAction::Move : TFileAction::Copy;
     // A move removes the file from its place: with protect-last a copy must be proven to stay.
     std::vector<TRemovalTarget> Plan = PlanRemoval(FTargetNodes, Move && FOptions.ProtectLast);
+    if (Move) {
+        const std::shared_ptr<TFolderSet> Protected = Protection();
+        for (TRemovalTarget &Target : Plan)
+            Target.Protection = Protected;
+    }
     TLeftFiles Left;
     {
         // Moves take entries out; one update keeps the view from redrawing for each.
@@ -615,18 +702,22 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
                 const TRemovalTarget &Target = Plan[size_t(i)];
                 const TRemovalCheck Check = WhilePumping([&Target, Move, Record = *Node->Data, &Destination,
                                                           KeepPath = FOptions.KeepFilePath] {
-                    TRemovalCheck Result;
-                    if (Move)
-                        Result = CheckBeforeRemoval(Target, &NotCancelled);
-                    if (!Result.Ok())
+                    // A move takes the file from its place first, then looks at it and its
+                    // proven copy once more (see RemoveWithProof); a copy needs no proof.
+                    const TRemovalStep Step = [&](const TAsideCheck &Last) {
+                        TRemovalCheck Result;
+                        const TTransferOutcome Outcome = TransferOne(
+                            Record, Destination, KeepPath, Move ? TTransferMode::Move : TTransferMode::Copy, Last);
+                        if (Outcome.Result == TTransferResult::Changed || Outcome.Result == TTransferResult::Refused)
+                            Result.Reason = TLeftReason::Changed;
+                        else if (Outcome.Result == TTransferResult::IsLink)
+                            Result.Reason = TLeftReason::IsLink;
+                        else if (Outcome.Result == TTransferResult::Failed)
+                            Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed,
+                                      Outcome.Error, QString(), QString()};
                         return Result;
-                    const TTransferOutcome Outcome = TransferOne(Record, Destination, KeepPath,
-                                                                 Move ? TTransferMode::Move : TTransferMode::Copy);
-                    if (Outcome.Result == TTransferResult::Changed)
-                        Result.Reason = TLeftReason::Changed;
-                    else if (Outcome.Result == TTransferResult::Failed)
-                        Result = {Outcome.Error == ENOENT ? TLeftReason::Vanished : TLeftReason::Failed, Outcome.Error, QString()};
-                    return Result;
+                    };
+                    return Move ? RemoveWithProof(Target, &NotCancelled, Step) : Step({});
                 });
                 if (!Check.Ok()) {
                     Left.Add(Target.Path, Check, Action);
@@ -697,7 +788,8 @@ void TFileActions::AfterFileAction()
 void TFileActions::TellOutcome(const QString &Title, const QString &Outcome, const TLeftFiles &Left)
 {
     // Who switched the confirmation off hears only of files left.
-    if (FStopping || (Left.Empty() && (FWentCount == 0 || !FOptions.ConfirmDeletion)))
+    if (FStopping
+        || (Left.Empty() && (FWentCount == 0 || (!FOptions.ConfirmDeletion && !IsReplaceMode(FOptions.DeleteMode)))))
         return;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);

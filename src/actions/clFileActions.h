@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TDialogs;
 struct TNoticeRequest;
@@ -73,6 +74,8 @@ public:
     std::function<void()> RefreshSummary;
     // "Open Folder" in a transfer's finishing notice.
     std::function<void(const QString &Folder)> OpenFolder;
+    // The folders the latest search started from: no backup folder may lie inside them.
+    std::function<QStringList()> SearchedFolders;
 
     // The Delete button and "Delete All Checked Files".
     void DeleteCheckedFiles();
@@ -82,6 +85,9 @@ public:
     void DeleteCheckedInGroup(TResultNode *Focused);
     void CopyFilesToFolder();
     void MoveFilesToFolder();
+    // Puts back or removes what an action stopped by a kill left under temporary names (see
+    // TempJournal) and tells the user once what it did. Runs at the start of every command.
+    void RecoverLeftovers();
     // Asks for a backup folder when BackupDir is not an existing directory; true when it is
     // one afterwards.
     bool EnsureBackupDir();
@@ -119,6 +125,11 @@ private:
     void ContinueDelete();
     void ConfirmAndDelete();
     bool Confirm();
+    // Backup mode: refuses a backup folder inside the searched area or the folder of a file
+    // being moved, and asks once before moving (with confirmations on).
+    bool BackupAllowed();
+    // The protected folders as they really are, for the targets of the running command.
+    std::shared_ptr<TFolderSet> Protection() const;
     // Deletes the targets for good, or gathers them for the trash worker; gives what was left.
     TLeftFiles ProcessDeleteTargets(bool Recycle);
     void StartRecycle();

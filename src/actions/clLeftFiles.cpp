@@ -13,7 +13,18 @@ QString WithError(const QString &Text, int Error)
 
 } // namespace
 
+static QString ReasonText(const TRemovalCheck &Check, TFileAction Action);
+
 QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
+{
+    QString Text = ReasonText(Check, Action);
+    if (!Check.PutBackAs.isEmpty())
+        Text += QStringLiteral("; it was put back as ") + Check.PutBackAs
+            + QStringLiteral(", since another file took its name meanwhile");
+    return Text;
+}
+
+static QString ReasonText(const TRemovalCheck &Check, TFileAction Action)
 {
     switch (Check.Reason) {
     case TLeftReason::Vanished:
@@ -25,6 +36,9 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
         return QStringLiteral("no other copy of it could be found unchanged and with the same content, so it may be "
                               "the last one");
     case TLeftReason::IsLink:
+        if (Action == TFileAction::Move)
+            return QStringLiteral("it is a symbolic link: moving it would move only the link, not the file it "
+                                  "points to");
         return QStringLiteral("it is a symbolic link: links are never followed or replaced");
     case TLeftReason::SameFile:
         return QStringLiteral("it is already a hard link of ") + Check.Other
@@ -37,6 +51,16 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::SurvivorChanged:
         return QStringLiteral("its copy ") + Check.Other
             + QStringLiteral(" changed or disappeared before it could be shared");
+    case TLeftReason::Protected:
+        return QStringLiteral("it lies in a protected folder (reached through a link, a mount or another spelling of "
+                              "its path)");
+    case TLeftReason::NotSeparate:
+        return QStringLiteral("once it was moved aside, its copy ") + Check.Other
+            + QStringLiteral(" was gone or turned out to be this same file under another name, so it may be the "
+                             "last copy: it was put back");
+    case TLeftReason::NoMountTrash:
+        return QStringLiteral("its drive has no trash on the file's own file system (a separate volume or "
+                              "subvolume), and a trash elsewhere would not free its space or show it");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

@@ -4,6 +4,8 @@
 #include "plTrash.h"
 #include "srTypes.h"
 
+#include <cerrno>
+
 namespace {
 
 QString WithoutEndMark(QString Path)
@@ -44,15 +46,21 @@ void TRecycleThread::Execute()
         // Cancel in the progress window stops the batch between two files.
         for (qsizetype i = 0; i < FileList.size() && !Stop.load(); ++i) {
             TRecycleOutcome Outcome;
-            if (Checked)
-                Outcome.Check = CheckBeforeRemoval(Targets[size_t(i)], Between);
-            if (Outcome.Check.Ok()) {
-                int Error = 0;
-                const QString Path = WithoutEndMark(FileList.at(i));
-                Outcome.Trashed = Trash ? Trash(Path, &Error) : MoveToTrash(Path, nullptr, &Error);
-                if (!Outcome.Trashed)
-                    Outcome.Check = {TLeftReason::Failed, Error, QString()};
-            }
+            const QString Path = WithoutEndMark(FileList.at(i));
+            // Into the trash first, then the last look at the file and its proven copy there;
+            // a file the look refuses comes back out.
+            const TRemovalStep Step = [this, &Path](const TAsideCheck &Last) {
+                TRemovalCheck Result;
+                QString PutBackAs;
+                const bool Done = Trash ? Trash(Path, &Result.Error)
+                                        : MoveToTrash(Path, nullptr, &Result.Error, Last, &PutBackAs);
+                if (!Done)
+                    Result.Reason = Result.Error == EXDEV ? TLeftReason::NoMountTrash : TLeftReason::Failed;
+                Result.PutBackAs = PutBackAs;
+                return Result;
+            };
+            Outcome.Check = Checked ? RemoveWithProof(Targets[size_t(i)], Between, Step) : Step({});
+            Outcome.Trashed = Outcome.Check.Ok();
             Outcomes.push_back(Outcome);
         }
     } catch (const std::exception &) {

@@ -3,12 +3,14 @@
 #include "clResultsModel.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plReservedNames.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <map>
 #include <set>
+#include <string>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -26,21 +28,53 @@ public:
     TOpenFile(const TOpenFile &) = delete;
     TOpenFile &operator=(const TOpenFile &) = delete;
     int Fd() const { return FFd; }
+    // Hands the descriptor over; this object no longer closes it.
+    int Release()
+    {
+        const int Fd = FFd;
+        FFd = -1;
+        return Fd;
+    }
 
 private:
     int FFd;
 };
 
-// Whether the candidate at Index proves Target (open as TargetFd with identity Now).
-TContentCompare Proves(const TSurvivorCandidate &Candidate, int TargetFd, const TFileIdentity &Now,
-                       const std::function<bool()> &Between)
+QString FolderOf(const QString &Path)
 {
-    TOpenFile File(Candidate.Path);
-    TFileIdentity Identity;
+    const qsizetype Slash = Path.lastIndexOf(QLatin1Char('/'));
+    return Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
+}
+
+// Whether the candidate really lies in a trash, looked up once.
+bool InTrash(TSurvivorCandidate &Candidate)
+{
+    if (Candidate.InTrash < 0) {
+        std::string Real;
+        const QString Path = RealPath(QFile::encodeName(Candidate.Path).constData(), Real)
+            ? QFile::decodeName(QByteArray::fromStdString(Real))
+            : Candidate.Path;
+        Candidate.InTrash = InTrashFolder(Path) ? 1 : 0;
+    }
+    return Candidate.InTrash == 1;
+}
+
+// Whether the candidate proves Target (open as TargetFd with identity Now); on Equal, File
+// holds the candidate open.
+TContentCompare Proves(TSurvivorCandidate &Candidate, TOpenFile &File, int TargetFd, const TFileIdentity &Now,
+                       TFileIdentity &Identity, const std::function<bool()> &Between)
+{
+    if (InTrash(Candidate))
+        return TContentCompare::Different;
     if (File.Fd() < 0 || !IdentityOfFd(File.Fd(), Identity) || !MatchesIdentity(Identity, Candidate.Identity)
         || Identity.SameFileAs(Now) || Identity.Size != Now.Size)
         return TContentCompare::Different;
     return CompareFileContents(TargetFd, File.Fd(), Now.Size, Between);
+}
+
+bool SameIdentity(const TFileIdentity &A, const TFileIdentity &B)
+{
+    return A.Device == B.Device && A.Inode == B.Inode && A.Size == B.Size && A.MTimeNs == B.MTimeNs;
 }
 
 } // namespace
@@ -72,7 +106,10 @@ std::vector<TRemovalTarget> PlanRemoval(const PNodeArray &Nodes, bool Protect)
                         const TFileIdentity Identity = IdentityOf(*Other->Data);
                         if (Identity.Inode != 0 && RemovedFiles.count({Identity.Device, Identity.Inode}))
                             continue; // another name of a file that goes
-                        Group->Files.push_back({Other->Data->FullPath(), Identity});
+                        const QString Path = Other->Data->FullPath();
+                        if (InTrashFolder(Path))
+                            continue; // a copy in a trash is gone once the trash is emptied
+                        Group->Files.push_back({Path, Identity});
                     }
             }
             Target.Survivors = Group;
@@ -82,9 +119,53 @@ std::vector<TRemovalTarget> PlanRemoval(const PNodeArray &Nodes, bool Protect)
     return Targets;
 }
 
-TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::function<bool()> &Between)
+TRemovalProof::~TRemovalProof()
+{
+    if (FTargetFd >= 0)
+        ::close(FTargetFd);
+    if (FSurvivorFd >= 0)
+        ::close(FSurvivorFd);
+}
+
+TRemovalCheck TRemovalProof::Recheck(const QByteArray &NowPath) const
 {
     TRemovalCheck Check;
+    const TPathInfo Info = StatPath(NowPath.constData());
+    TFileIdentity Now;
+    if (!Info.Exists || !Info.IsFile || !MatchesIdentity(Info, FTarget)) {
+        Check.Reason = TLeftReason::Changed;
+        return Check;
+    }
+    Now = FTarget;
+    if (FTargetFd >= 0) {
+        TFileIdentity Open;
+        if (!IdentityOfFd(FTargetFd, Open) || !SameIdentity(Open, FTarget)) {
+            Check.Reason = TLeftReason::Changed;
+            return Check;
+        }
+    }
+    if (FSurvivorFd < 0)
+        return Check;
+    // The copy must open by its own path as the file proven, and be another file than the one
+    // just moved aside: one file seen under two names no longer opens under the other.
+    TOpenFile Survivor(FSurvivorPath);
+    TFileIdentity Kept, Proven;
+    if (Survivor.Fd() < 0 || !IdentityOfFd(Survivor.Fd(), Kept) || !IdentityOfFd(FSurvivorFd, Proven)
+        || !SameIdentity(Kept, FSurvivor) || !SameIdentity(Proven, FSurvivor) || Kept.SameFileAs(Now)) {
+        Check.Reason = TLeftReason::NotSeparate;
+        Check.Other = FSurvivorPath;
+    }
+    return Check;
+}
+
+TRemovalCheck ProveBeforeRemoval(const TRemovalTarget &Target, TRemovalProof &Proof,
+                                 const std::function<bool()> &Between)
+{
+    TRemovalCheck Check;
+    if (Target.Protection && Target.Protection->Covers(FolderOf(Target.Path))) {
+        Check.Reason = TLeftReason::Protected;
+        return Check;
+    }
     const TPathInfo Info = StatPath(QFile::encodeName(Target.Path).constData());
     if (!Info.Exists) {
         Check.Reason = TLeftReason::Vanished;
@@ -94,6 +175,7 @@ TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::functi
         Check.Reason = TLeftReason::Changed;
         return Check;
     }
+    Proof.FTarget = {Info.Device, Info.Inode, Info.Size, Info.MTimeNs};
     if (!Target.Survivors)
         return Check;
     TOpenFile File(Target.Path);
@@ -103,7 +185,7 @@ TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::functi
         Check.Error = errno;
         return Check;
     }
-    if (!IdentityOfFd(File.Fd(), Now) || !MatchesIdentity(Now, Target.Identity)) {
+    if (!IdentityOfFd(File.Fd(), Now) || !MatchesIdentity(Now, Target.Identity) || !SameIdentity(Now, Proof.FTarget)) {
         Check.Reason = TLeftReason::Changed;
         return Check;
     }
@@ -114,9 +196,16 @@ TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::functi
         const int Index = Step < 0 ? Group.Proven : Step;
         if (Index < 0 || (Step >= 0 && Index == Group.Proven))
             continue;
-        switch (Proves(Group.Files[size_t(Index)], File.Fd(), Now, Between)) {
+        TSurvivorCandidate &Candidate = Group.Files[size_t(Index)];
+        TOpenFile Survivor(Candidate.Path);
+        TFileIdentity Identity;
+        switch (Proves(Candidate, Survivor, File.Fd(), Now, Identity, Between)) {
         case TContentCompare::Equal:
             Group.Proven = Index;
+            Proof.FTargetFd = File.Release();
+            Proof.FSurvivorFd = Survivor.Release();
+            Proof.FSurvivorPath = Candidate.Path;
+            Proof.FSurvivor = Identity;
             return Check;
         case TContentCompare::Cancelled:
             Check.Reason = TLeftReason::Cancelled;
@@ -128,4 +217,46 @@ TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::functi
     }
     Check.Reason = TLeftReason::NoSurvivor;
     return Check;
+}
+
+TRemovalCheck CheckBeforeRemoval(const TRemovalTarget &Target, const std::function<bool()> &Between)
+{
+    TRemovalProof Proof;
+    return ProveBeforeRemoval(Target, Proof, Between);
+}
+
+TRemovalCheck RemoveWithProof(const TRemovalTarget &Target, const std::function<bool()> &Between,
+                              const TRemovalStep &Step)
+{
+    TRemovalProof Proof;
+    TRemovalCheck Check = ProveBeforeRemoval(Target, Proof, Between);
+    if (!Check.Ok())
+        return Check;
+    TRemovalCheck Refusal;
+    Check = Step([&Proof, &Refusal](const QByteArray &NowPath) {
+        Refusal = Proof.Recheck(NowPath);
+        return Refusal.Ok();
+    });
+    // A refused step reports why the last look failed.
+    if (!Refusal.Ok() && !Check.Ok()) {
+        Refusal.PutBackAs = Check.PutBackAs;
+        return Refusal;
+    }
+    return Check;
+}
+
+TRemovalCheck DeleteWithProof(const TRemovalTarget &Target, const std::function<bool()> &Between)
+{
+    return RemoveWithProof(Target, Between, [&Target](const TAsideCheck &Last) {
+        TRemovalCheck Result;
+        const TAsideResult Done = RemoveAfterCheck(Target.Path, Last);
+        Result.PutBackAs = Done.PutBackAs;
+        if (Done.Status == TAsideStatus::Failed) {
+            Result.Reason = TLeftReason::Failed;
+            Result.Error = Done.Error;
+        } else if (Done.Status == TAsideStatus::Refused) {
+            Result.Reason = TLeftReason::Changed; // replaced by the last look's own reason
+        }
+        return Result;
+    });
 }

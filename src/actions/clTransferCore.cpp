@@ -42,9 +42,13 @@ bool FileExists(const QString &Path)
 }
 
 TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, const QString &TargetDir,
-                          TTransferMode Mode)
+                          TTransferMode Mode, const TAsideCheck &Check)
 {
     TTransferOutcome Out;
+    if (Mode == TTransferMode::Move && IsSymbolicLink(QFile::encodeName(Source).constData())) {
+        Out.Result = TTransferResult::IsLink;
+        return Out;
+    }
     const TPathInfo Now = StatPath(QFile::encodeName(Source).constData());
     if (!Now.Exists) {
         Out.Error = ENOENT;
@@ -61,7 +65,7 @@ TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, co
         if (FileExists(Target))
             continue;
         const TFileTransferStatus Status = Mode == TTransferMode::Move
-            ? MoveFileSafely(Source, Target, &Out.Error)
+            ? MoveFileSafely(Source, Target, &Out.Error, Check)
             : CopyFileExclusive(Source, Target, &Out.Error);
         if (Status == TFileTransferStatus::TargetExists)
             continue; // taken meanwhile, or by a folder
@@ -69,6 +73,8 @@ TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, co
             Out.Result = TTransferResult::Done;
             Out.Target = Target;
             Out.Error = 0;
+        } else if (Status == TFileTransferStatus::Refused) {
+            Out.Result = TTransferResult::Refused;
         }
         return Out;
     }
@@ -120,13 +126,15 @@ QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool Kee
 }
 
 TTransferOutcome TransferOne(const QString &Source, const TFileIdentity &Listed, const QString &DestRoot,
-                             bool KeepPath, TTransferMode Mode)
+                             bool KeepPath, TTransferMode Mode, const TAsideCheck &Check)
 {
     const qsizetype Slash = Source.lastIndexOf(QLatin1Char('/'));
-    return Transfer(Source, Listed, DestinationFor(DestRoot, Source.left(Slash + 1), KeepPath), Mode);
+    return Transfer(Source, Listed, DestinationFor(DestRoot, Source.left(Slash + 1), KeepPath), Mode, Check);
 }
 
-TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath, TTransferMode Mode)
+TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath, TTransferMode Mode,
+                             const TAsideCheck &Check)
 {
-    return Transfer(Record.FullPath(), IdentityOf(Record), DestinationFor(DestRoot, Record.Dir, KeepPath), Mode);
+    return Transfer(Record.FullPath(), IdentityOf(Record), DestinationFor(DestRoot, Record.Dir, KeepPath), Mode,
+                    Check);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plFileIdentity.h"
+#include "plSetAside.h"
 
 #include <QString>
 
@@ -16,6 +17,8 @@ enum class TTransferResult {
     Done,
     Changed, // no longer the file that was listed (identity or size): left alone
     Failed,  // vanished, unreadable, or the target could not be written: left alone
+    IsLink,  // a move of a symbolic link: its content lies elsewhere, so it is left alone
+    Refused, // the last look after it was taken from its place refused the move: put back
 };
 
 struct TTransferOutcome
@@ -44,9 +47,12 @@ QString UniqueFileName(const QString &Dir, const QString &Name);
 QString DestinationFor(const QString &DestRoot, const QString &FileDir, bool KeepPath);
 
 // Copies or moves the file Source, listed with the identity Listed, into its destination
-// folder under a free name. The folders are created as needed. Never overwrites a file.
+// folder under a free name. The folders are created as needed. Never overwrites a file. A
+// copy of a symbolic link copies its content; a move leaves a link where it is. With Check, a
+// move looks at the file once more after taking it from its place (see MoveFileSafely).
 TTransferOutcome TransferOne(const QString &Source, const TFileIdentity &Listed,
-                             const QString &DestRoot, bool KeepPath, TTransferMode Mode);
+                             const QString &DestRoot, bool KeepPath, TTransferMode Mode,
+                             const TAsideCheck &Check = {});
 // The same for a listed record.
 TTransferOutcome TransferOne(const TFileData &Record, const QString &DestRoot, bool KeepPath,
-                             TTransferMode Mode);
+                             TTransferMode Mode, const TAsideCheck &Check = {});

@@ -92,6 +92,9 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     };
     FFileActions->RefreshSummary = [this] { FResultsPage->Tips()->RefreshSummary(); };
     FFileActions->OpenFolder = [this](const QString &Folder) { OpenTarget(Folder); };
+    FFileActions->SearchedFolders = [this] { return FSearch ? FSearch->LastRoots() : QStringList(); };
+    // What a killed run left beside the user's files is put right once the window is up.
+    QTimer::singleShot(0, this, [this] { FFileActions->RecoverLeftovers(); });
     FSessions.SetDialogs(&FDialogRelay);
     FSessions.Busy = [this] { return FFileActions->Busy() || FAutoSelect->Running() || Searching(); };
     FSessions.ShowSummary = [this] {

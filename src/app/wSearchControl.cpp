@@ -51,6 +51,7 @@ void TSearchControl::StartSearch()
     Worker->ExcludedDirs = FPage.BuildActiveExclusions();
     Worker->KeptDirs = FPage.ExcludeDirs()->KeptPlaces();
     AreaEmpty = AreaEmpty || !SkipExcludedRoots(Worker->Roots, Worker->ExcludedDirs, Worker->KeptDirs, *Dialogs);
+    FLastRoots = Worker->Roots;
     Worker->Masks = FPage.BuildMaskList();
     Worker->MinSize = FPage.MinSize();
     Worker->MaxSize = FPage.MaxSize();

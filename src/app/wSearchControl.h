@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -38,6 +39,8 @@ public:
     void StartSearch();
     // A search's worker is running or has not yet delivered its results.
     bool Searching() const { return FScanThread != nullptr; }
+    // The folders and files the latest search started from.
+    const QStringList &LastRoots() const { return FLastRoots; }
 
 signals:
     // The request is complete and the worker is about to start.
@@ -61,5 +64,6 @@ private:
     TScanProgressForm &FScanProgress;
     THooks FHooks;
     TScanThread *FScanThread = nullptr; // the latest search's worker, until its finish notice
+    QStringList FLastRoots;
     QTimer *FUpdateScanTimer = nullptr;
 };

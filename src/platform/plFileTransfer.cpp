@@ -1,6 +1,8 @@
 #include "plFileTransfer.h"
 
 #include "plFileIdentity.h"
+#include "plReservedNames.h"
+#include "plTempJournal.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -77,12 +79,6 @@ QByteArray FolderOf(const QByteArray &Path)
     return Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
 }
 
-// A hidden name beside Target that no listing of ours shows and no user would pick.
-QByteArray TemporaryName(const QByteArray &Target)
-{
-    const QByteArray Folder = FolderOf(Target);
-    return Folder + "/.paxmere-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
-}
 
 int Fail(int *Error, int Code)
 {
@@ -106,13 +102,28 @@ TFileTransferStatus Copy(const QByteArray &Source, const QByteArray &Target, str
     struct stat Taken {};
     if (::lstat(Target.constData(), &Taken) == 0)
         return TFileTransferStatus::TargetExists;
+    // A hidden name beside Target that no listing of ours shows, journalled before it exists
+    // so that a kill cannot leave it behind for good.
+    const QByteArray Folder = FolderOf(Target);
     QByteArray Temporary;
+    uint64_t Key = 0;
     int Fd = -1;
     for (int Try = 0; Try < 16 && Fd < 0; ++Try) {
-        Temporary = TemporaryName(Target);
-        Fd = ::open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (Fd < 0 && errno != EEXIST)
+        const QByteArray Name = OwnTemporaryName("part");
+        Key = TempJournal::Add(TTempKind::Remove, Folder, Name);
+        if (Key == 0) {
+            errno = EIO;
             break;
+        }
+        Temporary = Folder + '/' + Name;
+        Fd = ::open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (Fd < 0) {
+            const int Code = errno;
+            TempJournal::Done(Key);
+            errno = Code;
+            if (Code != EEXIST)
+                break;
+        }
     }
     TFd To(Fd);
     if (To.Get() < 0) {
@@ -138,11 +149,13 @@ TFileTransferStatus Copy(const QByteArray &Source, const QByteArray &Target, str
     if (Ok) {
         Code = RenameNoReplace(Temporary.constData(), Target.constData());
         if (Code == 0) {
-            SyncFolder(FolderOf(Target).constData());
+            TempJournal::Done(Key);
+            SyncFolder(Folder.constData());
             return TFileTransferStatus::Done;
         }
     }
     ::unlink(Temporary.constData());
+    TempJournal::Done(Key);
     if (Code == EEXIST)
         return TFileTransferStatus::TargetExists;
     Fail(Error, Code);
@@ -186,30 +199,32 @@ TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Targ
     return Copy(QFile::encodeName(Source), QFile::encodeName(Target), SourceStat, Error);
 }
 
-TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error)
+TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
     const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
     struct stat Copied {};
     const TFileTransferStatus Status = Copy(From, To, Copied, Error);
     if (Status != TFileTransferStatus::Done)
         return Status;
-    // The copy is complete and on disk under its name; only now may the source go.
-    struct stat Now {};
-    int Code = EBUSY; // the source changed while it was copied
-    if (::stat(From.constData(), &Now) != 0)
-        Code = errno;
-    else if (SameFile(Copied, Now)) {
-        if (::unlink(From.constData()) == 0)
-            return TFileTransferStatus::Done;
-        Code = errno;
-    }
-    // The source changed or cannot be removed: it stays, the copy goes.
-    Fail(Error, Code);
+    // The copy is complete and on disk under its name; only now may the source go, taken aside
+    // first and removed only while it is still the file that was copied.
+    bool Unchanged = true;
+    const TAsideResult Removed = RemoveAfterCheck(Source, [&](const QByteArray &Now) {
+        struct stat Info {};
+        Unchanged = ::stat(Now.constData(), &Info) == 0 && SameFile(Copied, Info);
+        return Unchanged && (!Check || Check(Now));
+    });
+    if (Removed.Status == TAsideStatus::Done)
+        return TFileTransferStatus::Done;
+    // The source changed, was refused or cannot be removed: it stays, the copy goes.
     ::unlink(To.constData());
+    if (Removed.Status == TAsideStatus::Refused && Unchanged)
+        return TFileTransferStatus::Refused;
+    Fail(Error, Removed.Status == TAsideStatus::Refused ? EBUSY : Removed.Error);
     return TFileTransferStatus::Failed;
 }
 
-TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error)
+TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
     const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
     struct stat Info {};
@@ -222,12 +237,19 @@ TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target,
         return TFileTransferStatus::Failed;
     }
     const int Code = RenameNoReplace(From.constData(), To.constData());
-    if (Code == 0)
-        return TFileTransferStatus::Done;
+    if (Code == 0) {
+        if (!Check || Check(To))
+            return TFileTransferStatus::Done;
+        if (PutBack(To, From).isEmpty()) {
+            Fail(Error, errno);
+            return TFileTransferStatus::Failed; // it stays at the target rather than anywhere else
+        }
+        return TFileTransferStatus::Refused;
+    }
     if (Code == EEXIST)
         return TFileTransferStatus::TargetExists;
     if (LinkUnsupported(Code))
-        return MoveByCopy(Source, Target, Error);
+        return MoveByCopy(Source, Target, Error, Check);
     Fail(Error, Code);
     return TFileTransferStatus::Failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plSetAside.h"
+
 #include <QString>
 
 // Copying and moving single files without ever overwriting or losing one.
@@ -8,6 +10,7 @@ enum class TFileTransferStatus {
     Done,
     TargetExists, // something already has the target's name; nothing was changed
     Failed,       // nothing was changed: the source is where it was, no file has the target's name
+    Refused,      // the last look at the source refused the move: it is back at its path
 };
 
 // Copies a regular file to a new file Target. The bytes go into a hidden temporary file in
@@ -19,12 +22,16 @@ enum class TFileTransferStatus {
 TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target, int *Error = nullptr);
 
 // Moves a file to Target without replacing anything there: a rename when both lie on one
-// file system, else MoveByCopy.
-TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error = nullptr);
+// file system, else MoveByCopy. With Check, the file is looked at once more after it was
+// taken from its place (at Target after a rename); when Check refuses, it goes back.
+TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error = nullptr,
+                                   const TAsideCheck &Check = {});
 
-// The move between file systems: CopyFileExclusive, then the source is removed only if it is
-// still the file that was copied. If it cannot be removed, the copy goes again.
-TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error = nullptr);
+// The move between file systems: CopyFileExclusive, then the source is taken aside and
+// removed only if it is still the file that was copied (and Check approves). If it cannot be
+// removed, the copy goes again.
+TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error = nullptr,
+                               const TAsideCheck &Check = {});
 
 // Renames From to To on one file system without replacing a file at To: renameat2 with
 // RENAME_NOREPLACE, or where the file system lacks it a second name and the removal of the

@@ -1,6 +1,8 @@
 #include "plTrash.h"
 
+#include "plFileIO.h"
 #include "plFileTransfer.h"
+#include "plMounts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,7 +13,9 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,25 +86,31 @@ bool HomeTrash(TTrashDir &Trash)
     return PrepareTrash(Trash);
 }
 
-// The top folder of the mount that holds Folder: the last folder upwards on its device.
-QByteArray TopDirOf(QByteArray Folder, dev_t Device)
+// The mount points of the mount table, read at most once a second (a batch of thousands of
+// files must not read it for each).
+QList<QByteArray> MountPoints()
 {
-    while (Folder.size() > 1) {
-        const qsizetype Slash = Folder.lastIndexOf('/');
-        const QByteArray Parent = Slash <= 0 ? QByteArray("/") : Folder.left(Slash);
-        struct stat Info {};
-        if (::stat(Parent.constData(), &Info) != 0 || Info.st_dev != Device)
-            break;
-        Folder = Parent;
+    static std::mutex Mutex;
+    static QList<QByteArray> Points;
+    static std::chrono::steady_clock::time_point Read;
+    std::lock_guard Lock(Mutex);
+    const auto Now = std::chrono::steady_clock::now();
+    if (Points.isEmpty() || Now - Read > std::chrono::seconds(1)) {
+        Points.clear();
+        if (const auto Table = ReadMountTable())
+            for (const TMountEntry &Entry : *Table)
+                Points << QFile::encodeName(Entry.MountPoint);
+        Read = Now;
     }
-    return Folder;
+    return Points;
 }
 
-// The trash of the mount that holds a file of Device in Folder: $topdir/.Trash/$uid when
-// $topdir/.Trash is a real folder with the sticky bit, else $topdir/.Trash-$uid.
+// The trash of the mount that holds a file of Device in the real folder Folder:
+// $topdir/.Trash/$uid when $topdir/.Trash is a real folder with the sticky bit, else
+// $topdir/.Trash-$uid. It must lie on the file's own file system.
 bool MountTrash(const QByteArray &Folder, dev_t Device, TTrashDir &Trash)
 {
-    Trash.TopDir = TopDirOf(Folder, Device);
+    Trash.TopDir = MountPointOf(Folder);
     const QByteArray Top = Trash.TopDir == "/" ? QByteArray() : Trash.TopDir;
     const QByteArray Uid = QByteArray::number(::geteuid());
     struct stat Shared {};
@@ -176,12 +186,13 @@ bool WriteAll(int Fd, const QByteArray &Data)
 
 // Reserves a name by creating its information entry exclusively, writes it, then renames the
 // file into files/ without replacing anything. 0 or the error number.
-int TrashInto(const TTrashDir &Trash, const QByteArray &Original, QByteArray &Moved)
+int TrashInto(const TTrashDir &Trash, const QByteArray &Original, const QByteArray &Real, QByteArray &Moved,
+              QByteArray &InfoMade)
 {
     const QByteArray Name = Original.mid(Original.lastIndexOf('/') + 1);
-    const QByteArray PathValue = Trash.TopDir.isEmpty() ? Original
-        : Trash.TopDir == "/"                           ? Original.mid(1)
-                                                        : Original.mid(Trash.TopDir.size() + 1);
+    const QByteArray PathValue = Trash.TopDir.isEmpty() ? Real
+        : Trash.TopDir == "/"                           ? Real.mid(1)
+                                                        : Real.mid(Trash.TopDir.size() + 1);
     const QByteArray Entry = InfoEntry(PathValue);
     for (int N = 0; N < MaxTries; ++N) {
         const QByteArray Candidate = TrashName(Name, N);
@@ -200,6 +211,7 @@ int TrashInto(const TTrashDir &Trash, const QByteArray &Original, QByteArray &Mo
             Code = RenameNoReplace(Original.constData(), Target.constData());
             if (Code == 0) {
                 Moved = Target;
+                InfoMade = InfoPath;
                 return 0;
             }
         }
@@ -226,7 +238,17 @@ bool IsTrashLocation(const QString &TrashPath)
         || (N >= 5 && Trash == Uid && Parts.at(N - 4) == QLatin1String(".Trash"));
 }
 
-bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error)
+QByteArray MountPointOf(const QByteArray &Real)
+{
+    QByteArray Best = "/";
+    for (const QByteArray &Point : MountPoints())
+        if (Point.size() > Best.size() && Real.startsWith(Point)
+            && (Real.size() == Point.size() || Real.at(Point.size()) == '/'))
+            Best = Point;
+    return Best;
+}
+
+bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsideCheck &Check, QString *PutBackAs)
 {
     if (TrashPath)
         TrashPath->clear();
@@ -246,16 +268,37 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error)
     TTrashDir Trash;
     if (!HomeTrash(Trash))
         return Failed(errno ? errno : EACCES);
+    // Where the file really is: its folder with every link resolved (the name itself is kept,
+    // a link is trashed as the link).
+    const qsizetype Slash = Original.lastIndexOf('/');
+    std::string RealFolder;
+    if (!RealPath(Slash <= 0 ? "/" : Original.left(Slash).constData(), RealFolder))
+        return Failed(errno ? errno : ENOENT);
+    const QByteArray Real = (RealFolder == "/" ? QByteArray() : QByteArray::fromStdString(RealFolder))
+        + Original.mid(Slash);
     if (Trash.Device != Source.st_dev) {
         Trash = TTrashDir();
-        const QByteArray Folder = Original.left(qMax<qsizetype>(Original.lastIndexOf('/'), 1));
+        const QByteArray Folder = Real.left(qMax<qsizetype>(Real.lastIndexOf('/'), 1));
         if (!MountTrash(Folder, Source.st_dev, Trash))
             return Failed(errno ? errno : EACCES);
     }
-    QByteArray Moved;
-    const int Code = TrashInto(Trash, Original, Moved);
+    QByteArray Moved, InfoMade;
+    const int Code = TrashInto(Trash, Original, Real, Moved, InfoMade);
     if (Code != 0)
         return Failed(Code);
+    if (Check && !Check(Moved)) {
+        const QByteArray Back = PutBack(Moved, Original);
+        if (Back.isEmpty()) {
+            // It stays in the trash, where the user can restore it.
+            if (TrashPath)
+                *TrashPath = QFile::decodeName(Moved);
+        } else {
+            ::unlink(InfoMade.constData());
+            if (PutBackAs && Back != Original)
+                *PutBackAs = QFile::decodeName(Back);
+        }
+        return Failed(ECANCELED);
+    }
     if (TrashPath)
         *TrashPath = QFile::decodeName(Moved);
     return true;

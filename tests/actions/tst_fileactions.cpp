@@ -75,17 +75,16 @@ private slots:
         F.Options.AutoHide = AutoHide;
         const QString Backup = F.Tree.Folder(QStringLiteral("backup"));
         F.Dirs.BackupDir = Backup + u'/';
-        F.Dialogs.NoticeAnswers.enqueue({Mode == dmBackup ? nrOK : nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
         QSignalSpy Busy(&F.Actions, &TFileActions::BusyChanged);
 
         F.Actions.DeleteCheckedFiles();
         QTRY_VERIFY(!F.Actions.Busy());
 
         QCOMPARE(F.State(), After);
-        // A backup asks nothing first; it ends with the move's notice. The others ask, then
-        // tell what went.
-        QCOMPARE(F.Dialogs.Notices.size(), Mode == dmBackup ? 1 : 2);
-        QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Moving Files") : QStringLiteral("Delete Multiple Items"));
+        // Every mode asks first, then tells what went (a backup in the move's notice).
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Back Up Files") : QStringLiteral("Delete Multiple Items"));
         const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 Byte) to the trash.")
             : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte).")
                                                : QStringLiteral("Moved 3 files (310 Byte).");
