@@ -76,6 +76,7 @@ private slots:
         const QString Backup = F.Tree.Folder(QStringLiteral("backup"));
         F.Dirs.BackupDir = Backup + u'/';
         F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
         QSignalSpy Busy(&F.Actions, &TFileActions::BusyChanged);
 
         F.Actions.DeleteCheckedFiles();
@@ -194,7 +195,8 @@ private slots:
         else if (Single)
             QVERIFY(N.Content.endsWith(QStringLiteral("\n\nClick 'Yes' to delete 1 file(s).")));
         QCOMPARE(N.Buttons, TNoticeButtons(nbYes) | nbNo);
-        QCOMPARE(N.VerificationText, QStringLiteral("Don't display this message again"));
+        // Replacing always asks, so it offers no way to stop asking.
+        QCOMPARE(N.VerificationText, Replace ? QString() : QStringLiteral("Don't display this message again"));
         QVERIFY(!N.VerificationChecked);
         QCOMPARE(N.FooterText, QStringLiteral("Please confirm action"));
         QCOMPARE(N.FooterIcon, niQuestion);
@@ -241,7 +243,8 @@ private slots:
         F.Build(QStringLiteral("g/keep,g/readonly*,g/changed*,lock/locked*"));
         F.Options.DeleteMode = TDeleteMode(Mode);
         F.Dirs.BackupDir = F.Tree.Folder(QStringLiteral("backup")) + u'/';
-        F.Dialogs.NoticeAnswers.enqueue({Mode == dmBackup ? nrOK : nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
         QVERIFY(::chmod(QFile::encodeName(F.Tree.Path(QStringLiteral("g/readonly"))).constData(), 0444) == 0);
         F.Tree.File(QStringLiteral("g/changed"), QByteArray(101, 'x'));
         TRemovalLock Lock(F.Tree.Path(QStringLiteral("lock/locked")));

@@ -236,7 +236,9 @@ private slots:
         const struct stat Before = StatOf(Checked);
         const QByteArray Content = Read(Checked);
         F.Options.DeleteMode = TDeleteMode(Mode);
+        // Replacing asks even with the delete confirmation switched off.
         F.Options.ConfirmDeletion = false;
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
 
         F.Actions.DeleteCheckedFiles();
         QTRY_VERIFY(!F.Actions.Busy());
@@ -250,8 +252,8 @@ private slots:
         QVERIFY(Temporaries(Folder).isEmpty());
         QCOMPARE(F.Model.Group(0)->ChildCount(), 2);
         QVERIFY(F.Model.Group(0)->Children[1]->Checked);
-        QCOMPARE(F.Dialogs.Notices.size(), 1);
-        const TNoticeRequest &N = F.Dialogs.Notices.first();
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        const TNoticeRequest &N = F.Dialogs.Notices.last();
         QCOMPARE(N.Instruction, QStringLiteral("1 file was left where it is."));
         QVERIFY2(N.Content.startsWith(Checked + QStringLiteral("\n    ")) && N.Content.contains(Reason),
                  qPrintable(N.Content));
@@ -286,6 +288,7 @@ private slots:
         const ino_t CheckedInode = StatOf(Checked).st_ino;
         F.Options.DeleteMode = dmHardLink;
         F.Options.ConfirmDeletion = false;
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
         int Calls = 0;
         F.Actions.ReplaceHook = [&](TReplaceStep At) {
             if (int(At) != Step)
@@ -314,9 +317,9 @@ private slots:
         else
             QCOMPARE(StatOf(Checked).st_ino, CheckedInode);
         QCOMPARE(F.State().count(u'*'), 1);
-        QCOMPARE(F.Dialogs.Notices.size(), 1);
-        QVERIFY2(F.Dialogs.Notices.first().Content.contains(Reason),
-                 qPrintable(F.Dialogs.Notices.first().Content));
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        QVERIFY2(F.Dialogs.Notices.last().Content.contains(Reason),
+                 qPrintable(F.Dialogs.Notices.last().Content));
     }
 
     void clones_data()
