@@ -13,10 +13,10 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <mutex>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,21 +86,30 @@ bool HomeTrash(TTrashDir &Trash)
     return PrepareTrash(Trash);
 }
 
-// The mount points of the mount table, read at most once a second (a batch of thousands of
-// files must not read it for each).
+// The mount points of the mount table, read again only when the kernel marks the table as
+// changed (a batch of thousands of files must not read it for each).
 QList<QByteArray> MountPoints()
 {
     static std::mutex Mutex;
     static QList<QByteArray> Points;
-    static std::chrono::steady_clock::time_point Read;
+    static int Watch = -1;
+    static bool Read = false;
     std::lock_guard Lock(Mutex);
-    const auto Now = std::chrono::steady_clock::now();
-    if (Points.isEmpty() || Now - Read > std::chrono::seconds(1)) {
+    if (Watch < 0)
+        Watch = ::open(QFile::encodeName(MountTablePath()).constData(), O_RDONLY | O_CLOEXEC);
+    bool Changed = !Read || Watch < 0;
+    if (!Changed) {
+        // The table is always readable; a change shows as an exceptional condition.
+        pollfd Poll{Watch, POLLPRI, 0};
+        Changed = ::poll(&Poll, 1, 0) < 0 || (Poll.revents & (POLLPRI | POLLERR)) != 0;
+    }
+    if (Changed) {
         Points.clear();
         if (const auto Table = ReadMountTable())
             for (const TMountEntry &Entry : *Table)
                 Points << QFile::encodeName(Entry.MountPoint);
-        Read = Now;
+        // The first poll after opening tells of no change; the table read now is current.
+        Read = Watch >= 0;
     }
     return Points;
 }

@@ -209,7 +209,8 @@ private slots:
         QVERIFY(Replace || N.ExpandedText.contains(QStringLiteral("each drive keeps a trash of its own")));
         QVERIFY(!N.ExpandedText.contains(QStringLiteral("Windows")));
         QVERIFY(!N.ExpandedText.contains(QStringLiteral("recycle bin"), Qt::CaseInsensitive));
-        QCOMPARE(F.ConfirmSettings, QList<bool>{false});
+        // Only the delete confirmation can be switched off from here.
+        QCOMPARE(F.ConfirmSettings, Replace ? QList<bool>{} : QList<bool>{false});
         QCOMPARE(F.State(), QStringLiteral("g/a*,g/b*,g/c"));
         QVERIFY(F.Exists(QStringLiteral("g/a")) && F.Exists(QStringLiteral("g/b")));
         QVERIFY(!F.Window.isVisible());
@@ -458,6 +459,7 @@ private slots:
         const QString Backup = F.Tree.Folder(QStringLiteral("new backup"));
         if (Chosen)
             F.Dialogs.DirectoryAnswers.enqueue(Backup);
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
         F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
         F.Actions.DeleteCheckedFiles();
         QCOMPARE(F.Dialogs.DirectoryQuestions, QStringList{QStringLiteral("Select default Backup Directory")});
@@ -466,7 +468,8 @@ private slots:
         QCOMPARE(F.State(), Chosen ? QStringLiteral("g/b") : QStringLiteral("g/a*,g/b"));
         if (Chosen)
             QCOMPARE(F.Dirs.BackupDir, Backup + u'/');
-        QCOMPARE(F.Dialogs.Notices.size(), Chosen ? 1 : 0);
+        // The backup asks once before moving, then tells what moved.
+        QCOMPARE(F.Dialogs.Notices.size(), Chosen ? 2 : 0);
     }
 
     // Cancel while the worker trashes: it stops between two files, and every entry whose

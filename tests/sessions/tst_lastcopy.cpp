@@ -39,6 +39,9 @@ struct TSessionFixture : TFixture
     void Delete(int Mode)
     {
         Options.DeleteMode = TDeleteMode(Mode);
+        // Replacing asks even with the delete confirmation off.
+        if (IsReplaceMode(Options.DeleteMode))
+            Dialogs.NoticeAnswers.enqueue({nrYes, false});
         Actions.DeleteCheckedFiles();
         QTRY_VERIFY(!Actions.Busy());
     }
