@@ -70,6 +70,8 @@ const char kHelp[] =
     "\n"
     "Hidden files are searched like any other. Names that are not valid UTF-8 are\n"
     "skipped by the search.\n"
+    "Trash folders met below a PATH (.Trash, .Trash-UID and your own trash) and the\n"
+    "program's own temporary files (.paxmere-*.part, .swap, .del) are not searched.\n"
     "\n"
     "Exit status: 0 when the search ran (with or without duplicates), 1 on bad usage,\n"
     "2 when a path could not be searched (the others are) or the output could not be\n"

@@ -2,6 +2,7 @@
 
 #include "plFileIO.h"
 #include "plMainThread.h"
+#include "plReservedNames.h"
 #include "utsCommonFuncs.h"
 
 #include <QFile>
@@ -346,6 +347,7 @@ void TScanThread::Execute()
     FStep = 1;
     PrepareRequest();
     FDirFdBudget = size_t(std::max(0L, OpenFileLimit() / 2 - 64));
+    FindHomeTrash();
     TListedFiles Listed;
     {
         TWalkDir Top;
@@ -395,6 +397,42 @@ bool TScanThread::IsExcluded(const QString &Path) const
     return !ExclusionOf(Path, ExcludedDirs, KeptDirs).isEmpty();
 }
 
+// Where the user's own trash is, found on the worker: one resolution and one stat per search.
+void TScanThread::FindHomeTrash()
+{
+    FHomeTrashFound = false;
+    const QString Home = HomeTrashFolder();
+    if (Home.isEmpty()) {
+        FHomeTrash.clear();
+        FHomeTrashReal.clear();
+        return;
+    }
+    FHomeTrash = AddPathDelimiter(Home);
+    const QByteArray Encoded = QFile::encodeName(Home);
+    std::string Real;
+    FHomeTrashReal = RealPath(Encoded.constData(), Real)
+                         ? AddPathDelimiter(QFile::decodeName(QByteArray::fromStdString(Real)))
+                         : FHomeTrash;
+    const TPathInfo Info = StatPath(Encoded.constData());
+    if (Info.IsDirectory) {
+        FHomeTrashFound = true;
+        FHomeTrashDevice = Info.Device;
+        FHomeTrashInode = Info.Inode;
+    }
+}
+
+// Whether Dir (with a trailing delimiter) names the user's own trash.
+bool TScanThread::IsHomeTrash(const QString &Dir) const
+{
+    return !FHomeTrash.isEmpty() && (Dir == FHomeTrash || Dir == FHomeTrashReal);
+}
+
+// Whether a real path (a folder's with a trailing delimiter) is a trash or lies inside one.
+bool TScanThread::InTrash(const QString &RealPath) const
+{
+    return InTrashFolder(RealPath) || (!FHomeTrashReal.isEmpty() && RealPath.startsWith(FHomeTrashReal));
+}
+
 // Finds out which roots are listed and where they really are. The real paths of the roots
 // that are no links make the area a root link must lead out of; all real paths together
 // make the area that every link met by the walk must lead out of.
@@ -409,8 +447,10 @@ std::vector<TScanThread::TRoot> TScanThread::PlanRoots()
         if (!Path.isEmpty()) {
             const QByteArray Encoded = QFile::encodeName(Path);
             R.Info = StatPath(Encoded.constData());
+            // A trash named as a start path is searched; the program's own temporary files never are.
             R.Listed = R.Info.IsDirectory ? !IsExcluded(AddPathDelimiter(Path))
-                                          : R.Info.IsFile && !Path.endsWith(QLatin1Char('/'));
+                                          : R.Info.IsFile && !Path.endsWith(QLatin1Char('/'))
+                                                && !IsOwnTemporaryName(Encoded.sliced(Encoded.lastIndexOf('/') + 1));
             std::string Real;
             if (R.Listed && RealPath(Encoded.constData(), Real)) {
                 R.Real = QFile::decodeName(QByteArray::fromStdString(Real));
@@ -450,6 +490,9 @@ bool TScanThread::FollowLink(int DirFd, const TDirEntry &Entry, const QString &L
     if (!RealPathAt(DirFd, Entry.Name, QFile::encodeName(LinkPath).constData(), Real))
         return false;
     Target = QFile::decodeName(QByteArray::fromStdString(Real));
+    // A link met by the walk never leads into a trash.
+    if (InTrash(Entry.Type == TEntryType::Directory ? AddPathDelimiter(Target) : Target))
+        return false;
     return LinkLeadsAway(Target, FArea, true);
 }
 
@@ -497,6 +540,9 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
     for (const TWalkDir *P = D.Parent; P && P->Parent; P = P->Parent)
         if (P->Inode == Listing.Inode() && P->Device == Listing.Device())
             return;
+    // The user's own trash reached under another spelling (a bind mount, "." in a root).
+    if (UnderRoot && FHomeTrashFound && Listing.Device() == FHomeTrashDevice && Listing.Inode() == FHomeTrashInode)
+        return;
     D.Device = Listing.Device();
     D.Inode = Listing.Inode();
     D.DirIndex = AddFolder(&D, D.Dir, Listing.Fd());
@@ -505,6 +551,11 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
     TDirEntry Entry;
     while (ScanCheckPoint() && Listing.Next(Entry)) {
         if (Entry.Type == TEntryType::Other)
+            continue;
+        // Trash folders and the program's own temporary files are never searched; a name
+        // check, no system call.
+        const QByteArrayView NameBytes(Entry.Name, qsizetype(Entry.NameLength));
+        if (Entry.Type == TEntryType::Directory ? IsTrashFolderName(NameBytes) : IsOwnTemporaryName(NameBytes))
             continue;
         // A name that is not valid UTF-8 cannot be shown or acted on safely: skip it.
         if (!IsValidUtf8(Entry.Name, Entry.NameLength))
@@ -537,7 +588,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
         if (SubLength >= PATH_MAX)
             continue;
         QString Sub = D.Dir + Name + QLatin1Char('/');
-        if (IsExcluded(Sub))
+        if (IsHomeTrash(Sub) || IsExcluded(Sub))
             continue;
         QString RealSub;
         if (Entry.IsLink) {
@@ -546,7 +597,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
             RealSub = AddPathDelimiter(Target);
         } else if (!D.RealDir.isEmpty()) {
             RealSub = D.RealDir + Name + QLatin1Char('/');
-            if (IsExcluded(RealSub))
+            if (IsHomeTrash(RealSub) || IsExcluded(RealSub))
                 continue;
         }
         auto Child = std::make_unique<TWalkDir>();

@@ -27,7 +27,9 @@ QString ExclusionOf(QStringView Path, const QStringList &Excluded, const QString
 
 // The worker of one search: lists every matching file of the search area into a
 // size-ordered candidate list, then compares the files of each size. Created suspended;
-// the request fields are filled before Start() and only read afterwards. Its notices run
+// the request fields are filled before Start() and only read afterwards. The walk never enters
+// a trash (a mount's .Trash or .Trash-UID, the user's own) and never lists the program's own
+// temporary files; a folder named as a root is searched whatever it is. Its notices run
 // on the main thread while the worker waits. The worker deletes itself after its finish
 // notice has returned (through the main thread's event loop), so nobody may touch it then.
 class TScanThread : public QThread
@@ -79,6 +81,9 @@ protected:
 
 private:
     void Execute();
+    void FindHomeTrash();
+    bool IsHomeTrash(const QString &Dir) const;
+    bool InTrash(const QString &RealPath) const;
     struct TRoot;
     std::vector<TRoot> PlanRoots();
     void ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queue, TListedCursor &Store);
@@ -96,6 +101,13 @@ private:
     void RunNotice(const TNotice &Handler);
 
     TMaskMatcher FMatcher;
+    // The user's own trash, which the walk never enters: its path as spelled and as resolved
+    // (each with a trailing delimiter), and its identity when it exists. Set as the search starts.
+    QString FHomeTrash;
+    QString FHomeTrashReal;
+    bool FHomeTrashFound = false;
+    uint64_t FHomeTrashDevice = 0;
+    uint64_t FHomeTrashInode = 0;
     std::vector<QString> FArea; // the real paths of the roots listed, read by every walking thread
     // Every folder listed (and the folder of each single file searched), numbered by
     // TListedFile::DirIndex, and which of them are held open; guarded by FDirLock while

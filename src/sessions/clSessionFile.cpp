@@ -141,10 +141,42 @@ TSessionRecord FileRecord(const TResultNode &File)
     return Record;
 }
 
+// The folder path Dir (absolute, ending in "/") with "." components dropped, each ".." taking
+// away the component before it (never climbing above "/") and repeated "/" collapsed. Text
+// only: the loader must stay fast and may not ask a file system that stopped answering.
+QByteArray NormalFolderPath(QByteArrayView Dir)
+{
+    // Most folders are spelled plainly already.
+    if (!Dir.contains(QByteArrayView("//")) && !Dir.contains(QByteArrayView("/./"))
+        && !Dir.contains(QByteArrayView("/../")))
+        return Dir.toByteArray();
+    QByteArray Out(1, '/');
+    Out.reserve(Dir.size());
+    for (qsizetype Start = 0; Start < Dir.size();) {
+        qsizetype End = Dir.indexOf('/', Start);
+        if (End < 0)
+            End = Dir.size();
+        const QByteArrayView Part = Dir.sliced(Start, End - Start);
+        Start = End + 1;
+        if (Part.isEmpty() || Part == QByteArrayView("."))
+            continue;
+        if (Part == QByteArrayView("..")) {
+            // Back to the delimiter before the last component; "/" has none to give up.
+            if (Out.size() > 1)
+                Out.truncate(Out.lastIndexOf('/', Out.size() - 2) + 1);
+            continue;
+        }
+        Out.append(Part).append('/');
+    }
+    return Out;
+}
+
 // Tells whether a file record names an existing regular file by an absolute path, and
-// splits that path. A relative path would depend on the current folder; a name that is not
-// valid UTF-8 cannot be held as a string without changing it. Sessions list many files of one
-// folder in a row: the folder stays open for them, and its text is shared.
+// splits that path; the folder part is normalised (see NormalFolderPath) before the file is
+// looked at, so that the entry's identity is that of the path it shows. A relative path
+// would depend on the current folder; a name that is not valid UTF-8 cannot be held as a
+// string without changing it. Sessions list many files of one folder in a row: the folder
+// stays open for them, and its text is shared.
 class TFileProbe
 {
 public:
@@ -166,8 +198,9 @@ public:
         if (DirBytes != QByteArrayView(FDirBytes)) {
             CloseDir();
             FDirBytes = DirBytes.toByteArray();
-            FDirText = QFile::decodeName(FDirBytes);
-            FDirFd = ::open(FDirBytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            const QByteArray Normal = NormalFolderPath(DirBytes);
+            FDirText = QFile::decodeName(Normal);
+            FDirFd = ::open(Normal.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (FDirFd < 0)
             return false;
@@ -190,8 +223,8 @@ private:
         FDirFd = -1;
     }
 
-    QByteArray FDirBytes;
-    QString FDirText;
+    QByteArray FDirBytes; // the folder as the record spells it
+    QString FDirText;     // the same, normalised
     int FDirFd = -1;
 };
 

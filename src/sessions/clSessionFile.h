@@ -86,9 +86,12 @@ struct TSessionCounts
 // they were) clears the results and their counters and rebuilds them from In, seeking back
 // to its start: a group entry per group record (expanded), a file entry per file record that
 // names an existing regular file of the recorded size by an absolute path, and is not a file
-// already in its group under another name (or the same). Each entry takes the identity the
-// file has now. File records before the first group record get a group of their own. ScanStatus.CancelProcess stops either pass before its next
-// record; a trailing partial record is ignored.
+// already in its group under another name (or the same). The folder part of each path is
+// normalised by its text: "." and repeated "/" dropped, ".." resolved against the component
+// before it (never above "/"), so "/p/x/../keep/a" is taken as "/p/keep/a". Each entry takes
+// the identity the file at that path has now. File records before the first group record get
+// a group of their own. ScanStatus.CancelProcess stops either pass before its next record; a
+// trailing partial record is ignored.
 TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessionReadHooks &Hooks = {});
 
 // Opens Path for reading without blocking on a FIFO, and only when it is a regular file.

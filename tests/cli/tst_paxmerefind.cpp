@@ -155,6 +155,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void session();
+    void trashAndTemporaryFiles();
     void closedPipe();
     void interrupt();
 
@@ -396,7 +397,8 @@ void TestPaxmereFind::exitCodes()
     if (code == 1)
         QVERIFY(R.Err.contains("usage: paxmere-find [OPTIONS] PATH..."));
     if (args.contains(QStringLiteral("--help")))
-        QVERIFY(R.Out.contains("--min SIZE") && R.Out.contains("1024") && R.Out.contains("\\xHH"));
+        QVERIFY(R.Out.contains("--min SIZE") && R.Out.contains("1024") && R.Out.contains("\\xHH")
+                && R.Out.contains(".Trash-UID") && R.Out.contains(".paxmere-"));
     else if (args.contains(QStringLiteral("--version")))
         QVERIFY(R.Out.startsWith("paxmere-find 1."));
     else
@@ -418,6 +420,44 @@ void TestPaxmereFind::session()
     QCOMPARE(Unwritable.Code, 2);
     QVERIFY(Unwritable.Err.contains("cannot save the session"));
     QCOMPARE(FdupesGroups(Unwritable.Out, true), Absolute(OddGroups));
+}
+
+// Trash folders met below a path (a device's and the user's own) and the program's own
+// temporary files are left out: only the live copies are listed. A trash named as a path is
+// searched.
+void TestPaxmereFind::trashAndTemporaryFiles()
+{
+    TestTree Tree;
+    const QByteArray Same("the same content");
+    for (const char *Path : {"usb/live/a.txt", "usb/live/b.txt", "usb/.Trash-1000/files/a.txt",
+                             "usb/.Trash/1000/files/a.txt", "usb/live/.paxmere-abc123.swap",
+                             "home/.local/share/Trash/files/a.txt", "home/notes/a.txt"})
+        Tree.File(QLatin1String(Path), Same);
+    // The program finds the user's trash where XDG_DATA_HOME says.
+    const QByteArray Before = qgetenv("XDG_DATA_HOME");
+    const bool HadBefore = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Tree.Path(QStringLiteral("home/.local/share"))));
+    const TRun All = Run({Tree.Root()});
+    const TRun Named = Run({Tree.Path(QStringLiteral("usb/live")), Tree.Path(QStringLiteral("usb/.Trash-1000"))});
+    if (HadBefore)
+        qputenv("XDG_DATA_HOME", Before);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(All.Err, QByteArray());
+    QCOMPARE(All.Code, 0);
+    const auto Paths = [&Tree](const QStringList &Relative) {
+        QSet<QString> Result;
+        for (const QString &Path : Relative)
+            Result << Tree.Path(Path);
+        return Result;
+    };
+    QCOMPARE(FdupesGroups(All.Out, true),
+             TGroups({Paths({QStringLiteral("usb/live/a.txt"), QStringLiteral("usb/live/b.txt"),
+                             QStringLiteral("home/notes/a.txt")})}));
+    QCOMPARE(Named.Code, 0);
+    QCOMPARE(FdupesGroups(Named.Out, true),
+             TGroups({Paths({QStringLiteral("usb/live/a.txt"), QStringLiteral("usb/live/b.txt"),
+                             QStringLiteral("usb/.Trash-1000/files/a.txt")})}));
 }
 
 // Output into a pipe whose reader stops after the first line: the program ends without a word.

@@ -1,11 +1,13 @@
 #include "TestTree.h"
 #include "clScanThread.h"
+#include "plReservedNames.h"
 #include "srTypes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -112,8 +114,23 @@ class TestScanThread : public QObject
             qFatal("cannot make a test link");
     }
 
+    // Writes a file at an absolute path, making its folders.
+    static void Put(const QString &Path, const QByteArray &Content)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
+        QFile F(Path);
+        QVERIFY(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(F.write(Content), Content.size());
+    }
+
     TestTree T;
     TestTree L; // the tree of the link tests: "area/" searched, "outside/" not
+    // The tree of the trash tests, which holds the user's data folder (XDG_DATA_HOME is set
+    // by main() to "home/.local/share" below it), ending in "/".
+    QString FPlace;
+
+public:
+    explicit TestScanThread(const QString &Place) : FPlace(Place + QLatin1Char('/')) {}
 
 private slots:
     void initTestCase()
@@ -357,6 +374,81 @@ private slots:
         QCOMPARE(Grouped, (QSet<QString>{QStringLiteral("copy.bin"), QStringLiteral("target.bin")}));
     }
 
+    void trashAndTemporaryFiles_data()
+    {
+        QTest::addColumn<QStringList>("roots");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("copies"); // files found to have a copy
+        const QString R = FPlace;
+        const QString HomeTrash = HomeTrashFolder();
+        QCOMPARE(HomeTrash, R + QStringLiteral("home/.local/share/Trash"));
+        if (!QFileInfo::exists(R + QStringLiteral("usb"))) {
+            // One content everywhere: a trashed or temporary copy would join the live group.
+            const QByteArray Same("the same content");
+            for (const char *Path : {"usb/live/a.txt", "usb/live/b.txt", "usb/.Trash-1000/files/a.txt",
+                                     "usb/.Trash/1000/files/a.txt", "usb/live/.paxmere-abc123.swap",
+                                     "usb/live/.paxmere-xyz.part", "usb/live/.paxmere-q1.del",
+                                     "usb/.Trashcan/c.txt", "home/notes/a.txt"})
+                Put(R + QLatin1String(Path), Same);
+            Put(HomeTrash + QStringLiteral("/files/a.txt"), Same);
+            Put(HomeTrash + QStringLiteral("/info/a.txt.trashinfo"), "[Trash Info]\n");
+            // Links met by the walk that lead into a trash: a folder and a file.
+            QVERIFY(QFile::link(R + QStringLiteral("usb/.Trash-1000/files"), R + QStringLiteral("usb/live/old")));
+            QVERIFY(QFile::link(R + QStringLiteral("usb/.Trash/1000/files/a.txt"),
+                                R + QStringLiteral("usb/live/link.txt")));
+            // The data folder reached by a link: the walk resolves where its folders really are.
+            QVERIFY(QFile::link(R + QStringLiteral("home/.local/share"), R + QStringLiteral("share-link")));
+        }
+        const QString LiveA = QStringLiteral("usb/live/a.txt");
+        const QString LiveB = QStringLiteral("usb/live/b.txt");
+        const QString Near = QStringLiteral("usb/.Trashcan/c.txt"); // not a trash name
+        const QString Notes = QStringLiteral("home/notes/a.txt");
+        QTest::newRow("a device") << QStringList{R + QStringLiteral("usb")} << QStringList{Near, LiveA, LiveB} << 3;
+        QTest::newRow("everything") << QStringList{R} << QStringList{Notes, Near, LiveA, LiveB} << 4;
+        QTest::newRow("the home folder above its trash")
+            << QStringList{R + QStringLiteral("home")} << QStringList{Notes} << 0;
+        QTest::newRow("links from a live folder into trashes")
+            << QStringList{R + QStringLiteral("usb/live")} << QStringList{LiveA, LiveB} << 2;
+        QTest::newRow("the data folder spelled with a dot")
+            << QStringList{R + QStringLiteral("home/./.local/share")} << QStringList{} << 0;
+        QTest::newRow("the data folder through a link")
+            << QStringList{R + QStringLiteral("share-link")} << QStringList{} << 0;
+        // What the user names is searched, trash or not.
+        QTest::newRow("a start path that is a device's trash")
+            << QStringList{R + QStringLiteral("usb/.Trash-1000")}
+            << QStringList{QStringLiteral("usb/.Trash-1000/files/a.txt")} << 0;
+        QTest::newRow("a start path inside a shared trash")
+            << QStringList{R + QStringLiteral("usb/.Trash/1000/files")}
+            << QStringList{QStringLiteral("usb/.Trash/1000/files/a.txt")} << 0;
+        QTest::newRow("a start path that is the user's trash")
+            << QStringList{HomeTrash}
+            << QStringList{QStringLiteral("home/.local/share/Trash/files/a.txt"),
+                           QStringLiteral("home/.local/share/Trash/info/a.txt.trashinfo")} << 0;
+        QTest::newRow("a trash named beside a live folder")
+            << QStringList{R + QStringLiteral("usb/live"), R + QStringLiteral("usb/.Trash-1000/files")}
+            << QStringList{QStringLiteral("usb/.Trash-1000/files/a.txt"), LiveA, LiveB} << 3;
+        // A temporary file is never a search result, even named on its own.
+        QTest::newRow("a temporary file as a start path")
+            << QStringList{R + QStringLiteral("usb/live/.paxmere-abc123.swap")} << QStringList{} << 0;
+    }
+    // Files in trash folders and the program's own temporary files are never listed by a
+    // walk, so they can never be the copy that is kept; the live copies form their group.
+    void trashAndTemporaryFiles()
+    {
+        QFETCH(QStringList, roots);
+        QFETCH(QStringList, expected);
+        QFETCH(int, copies);
+        const TOutcome Out = Search(roots, {}, FPlace);
+        QVERIFY(Out.Destroyed);
+        expected.sort();
+        QCOMPARE(Out.Listed(), expected);
+        QStringList Copies;
+        for (const TFound &F : Out.Files)
+            if (F.Kind == fkDuplicate)
+                Copies << F.Path;
+        QCOMPARE(Copies.size(), copies);
+    }
+
     void deepTree()
     {
         TestTree D;
@@ -537,8 +629,13 @@ int main(int argc, char *argv[])
 {
     qputenv("TZ", "UTC");
     tzset();
+    // The user's trash lives in a temporary tree, from before anything reads standard paths.
+    QTemporaryDir Place;
+    if (!Place.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Place.path() + QStringLiteral("/home/.local/share")));
     QCoreApplication App(argc, argv);
-    TestScanThread Test;
+    TestScanThread Test(Place.path());
     return QTest::qExec(&Test, argc, argv);
 }
 #include "tst_scanthread.moc"

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -314,6 +315,50 @@ private slots:
         QCOMPARE(Counts.Restored, Items - Missing);
         QCOMPARE(Describe(Model, FTree.Root()), Layout);
         CheckShape(Model);
+    }
+
+    void normalisedFolders_data()
+    {
+        QTest::addColumn<QByteArray>("path"); // {root} stands for the tree's root without its "/"
+        QTest::newRow("plain") << QByteArray("{root}/p/keep/a");
+        QTest::newRow("dot") << QByteArray("{root}/p/./keep/a");
+        QTest::newRow("repeated delimiters") << QByteArray("{root}//p///keep//a");
+        QTest::newRow("dot dot after a link") << QByteArray("{root}/p/x/../keep/a");
+        QTest::newRow("dot dot after a missing folder") << QByteArray("{root}/p/missing/../keep/a");
+        QTest::newRow("dot dot back to the same folder") << QByteArray("{root}/p/keep/../keep/a");
+        QTest::newRow("all of them") << QByteArray("{root}/./p//x/./../keep/.//a");
+        QTest::newRow("above the top") << QByteArray("/../..{root}/p/keep/a");
+        QTest::newRow("far above the top") << QByteArray("/../../../../../../../../../../..{root}/./p/keep/a");
+    }
+    // A folder path is normalised by its text when loaded: "." and repeated "/" go, ".." takes
+    // the component before it and stays at "/" at the top. The entry then names, and has the
+    // identity of, the file at the normalised path, even where "x" is a link to elsewhere.
+    void normalisedFolders()
+    {
+        QFETCH(QByteArray, path);
+        TestTree N;
+        const QString Keep = N.File(QStringLiteral("p/keep/a"), QByteArray(10, 'k'));
+        // What the system would reach through the link: another file of the same size.
+        N.File(QStringLiteral("elsewhere/keep/a"), QByteArray(10, 'e'));
+        N.Folder(QStringLiteral("elsewhere/y"));
+        QVERIFY(QFile::link(N.Path(QStringLiteral("elsewhere/y")), N.Path(QStringLiteral("p/x"))));
+        QByteArray Root = QFile::encodeName(N.Root());
+        Root.chop(1);
+        path.replace("{root}", Root);
+        TResultsModel Model;
+        const TSessionCounts Counts = Read(GroupRec(10) + Rec(path, 10, 3), Model);
+        QCOMPARE(Counts.Missing, 0);
+        QCOMPARE(Counts.Restored, 1);
+        const TFileData &Data = *Model.Group(0)->Child(0)->Data;
+        QCOMPARE(Data.Dir, N.Path(QStringLiteral("p/keep/")));
+        QCOMPARE(Data.Name, QStringLiteral("a"));
+        struct stat St {};
+        QCOMPARE(::stat(QFile::encodeName(Keep).constData(), &St), 0);
+        QCOMPARE(Data.Inode, uint64_t(St.st_ino));
+        QCOMPARE(Data.Device, uint64_t(St.st_dev));
+        CheckShape(Model);
+        // Saving writes the path as it now stands.
+        QCOMPARE(Write(Model).mid(SessionRecordSize), Rec(QFile::encodeName(Keep), 10, 3));
     }
 
     // Written and read back: the same groups, order, marks, sizes, dates and group numbers;
