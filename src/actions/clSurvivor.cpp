@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -46,15 +47,47 @@ QString FolderOf(const QString &Path)
     return Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
 }
 
+// The real paths of the folders of the survivors met in one command, each resolved once.
+class TRealFolders
+{
+public:
+    QString Of(const QString &Folder)
+    {
+        std::lock_guard Lock(FMutex);
+        const auto Known = FPaths.find(Folder);
+        if (Known != FPaths.end())
+            return Known->second;
+        std::string Real;
+        const QString Path = RealPath(QFile::encodeName(Folder).constData(), Real)
+            ? QFile::decodeName(QByteArray::fromStdString(Real))
+            : Folder;
+        FPaths.emplace(Folder, Path);
+        return Path;
+    }
+    void Clear()
+    {
+        std::lock_guard Lock(FMutex);
+        FPaths.clear();
+    }
+
+private:
+    std::mutex FMutex;
+    std::map<QString, QString> FPaths;
+};
+
+TRealFolders &RealFolders()
+{
+    static TRealFolders Folders;
+    return Folders;
+}
+
 // Whether the candidate really lies in a trash, looked up once.
 bool InTrash(TSurvivorCandidate &Candidate)
 {
     if (Candidate.InTrash < 0) {
-        std::string Real;
-        const QString Path = RealPath(QFile::encodeName(Candidate.Path).constData(), Real)
-            ? QFile::decodeName(QByteArray::fromStdString(Real))
-            : Candidate.Path;
-        Candidate.InTrash = InTrashFolder(Path) ? 1 : 0;
+        const qsizetype Slash = Candidate.Path.lastIndexOf(QLatin1Char('/'));
+        const QString Real = RealFolders().Of(Slash <= 0 ? QStringLiteral("/") : Candidate.Path.left(Slash));
+        Candidate.InTrash = InTrashFolder(Real + Candidate.Path.mid(Slash)) ? 1 : 0;
     }
     return Candidate.InTrash == 1;
 }
@@ -81,6 +114,8 @@ bool SameIdentity(const TFileIdentity &A, const TFileIdentity &B)
 
 std::vector<TRemovalTarget> PlanRemoval(const PNodeArray &Nodes, bool Protect)
 {
+    // Folders are resolved afresh for each command.
+    RealFolders().Clear();
     std::vector<TRemovalTarget> Targets;
     Targets.reserve(Nodes.size());
     std::unordered_set<const TResultNode *> Removed(Nodes.begin(), Nodes.end());

@@ -25,6 +25,7 @@ namespace {
 // Each process keeps a record of its own, locked while it lives, so that a recovery never
 // touches the names of a run that is still going.
 const QString FilePrefix = QStringLiteral("temporary-names-");
+constexpr off_t TruncateAbove = 64 * 1024;
 
 struct TEntry
 {
@@ -72,11 +73,11 @@ public:
         std::lock_guard Lock(FMutex);
         if (FLive.erase(Key) == 0)
             return;
-        // With nothing outstanding the record starts afresh, so that it never grows.
-        if (FLive.empty())
+        Append("D " + QByteArray::number(Key) + '\n');
+        // With nothing outstanding the record starts afresh now and then, so that it stays
+        // small without a truncation for every file.
+        if (FLive.empty() && ::lseek(FFd, 0, SEEK_END) > TruncateAbove)
             (void)::ftruncate(FFd, 0);
-        else
-            Append("D " + QByteArray::number(Key) + '\n');
     }
 
     // Whether Path is this process's own record.

@@ -277,15 +277,15 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
     TTrashDir Trash;
     if (!HomeTrash(Trash))
         return Failed(errno ? errno : EACCES);
-    // Where the file really is: its folder with every link resolved (the name itself is kept,
-    // a link is trashed as the link).
-    const qsizetype Slash = Original.lastIndexOf('/');
-    std::string RealFolder;
-    if (!RealPath(Slash <= 0 ? "/" : Original.left(Slash).constData(), RealFolder))
-        return Failed(errno ? errno : ENOENT);
-    const QByteArray Real = (RealFolder == "/" ? QByteArray() : QByteArray::fromStdString(RealFolder))
-        + Original.mid(Slash);
+    QByteArray Real = Original;
     if (Trash.Device != Source.st_dev) {
+        // Where the file really is: its folder with every link resolved (the name itself is
+        // kept, a link is trashed as the link), for the mount that holds it and Path= there.
+        const qsizetype Slash = Original.lastIndexOf('/');
+        std::string RealFolder;
+        if (!RealPath(Slash <= 0 ? "/" : Original.left(Slash).constData(), RealFolder))
+            return Failed(errno ? errno : ENOENT);
+        Real = (RealFolder == "/" ? QByteArray() : QByteArray::fromStdString(RealFolder)) + Original.mid(Slash);
         Trash = TTrashDir();
         const QByteArray Folder = Real.left(qMax<qsizetype>(Real.lastIndexOf('/'), 1));
         if (!MountTrash(Folder, Source.st_dev, Trash))
