@@ -4,8 +4,10 @@
 #include "clScanAreaModel.h"
 
 #include "clScanAreaLister.h"
+#include "plReservedNames.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -54,11 +56,16 @@ struct TCandidate
     bool IsFolder;
 };
 
-void CollectNode(const TScanNode &Node, bool NetworkExpanded, std::vector<TCandidate> &Lists)
+void CollectNode(const TScanNode &Node, bool NetworkExpanded, std::vector<TCandidate> &Lists, bool Descended = false)
 {
     if ((Node.Kind == skNetwork || Node.InNetwork) && !NetworkExpanded)
         return;
     if (Node.Kind == skRecycleBin)
+        return;
+    // A drive's trash folder ticked along with its drive is left out, as the search leaves it
+    // out below a ticked folder.
+    if (Descended && Node.IsFolder
+        && IsTrashFolderName(QFile::encodeName(Node.Path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty))))
         return;
     if (Node.HasCheckBox) {
         if (Node.Check == Qt::Checked) {
@@ -71,7 +78,7 @@ void CollectNode(const TScanNode &Node, bool NetworkExpanded, std::vector<TCandi
     if (!Node.CanDescend())
         return;
     for (const auto &Child : Node.Children)
-        CollectNode(*Child, NetworkExpanded, Lists);
+        CollectNode(*Child, NetworkExpanded, Lists, true);
 }
 
 void ShowInvalidScanArea(TDialogs &Dialogs)

@@ -357,6 +357,21 @@ private slots:
         QVERIFY(FDialogs->Notices.isEmpty());
     }
 
+    // A drive ticked, then one of its folders unticked: its other folders are searched, but
+    // not its trash folder, which only came along with the drive.
+    void trashFolderOfPartlyTickedDriveIsLeftOut()
+    {
+        for (const char *Dir : {"vol/.Trash-1000/files", "vol/keep", "vol/other"})
+            QVERIFY(QDir().mkpath(P(QLatin1String(Dir))));
+        Write(P(QStringLiteral("vol/.Trash-1000/files/v.txt")), "data");
+        Node({"Computer", "vol", ".Trash-1000"});
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "vol"}), Qt::Checked));
+        QVERIFY(FModel->SetCheckState(Node({"Computer", "vol", "other"}), Qt::Unchecked));
+        QStringList Roots;
+        QVERIFY(CollectScanRoots(*FModel, Roots, *FDialogs));
+        QCOMPARE(Roots, QStringList({P(QStringLiteral("vol/v.txt")), P(QStringLiteral("vol/keep"))}));
+    }
+
     void checkedFolderIsTakenAlone()
     {
         QVERIFY(FModel->SetCheckState(Node({"Computer", "root", "a", "sub"}), Qt::Checked));
