@@ -141,8 +141,9 @@ uint64_t InodeOf(const QByteArray &Path)
 
 void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
 {
-    const QByteArray Temporary = Entry.Folder + '/' + Entry.Temporary;
-    const QByteArray Original = Entry.Folder + '/' + Entry.Original;
+    // Without a folder the two names are full paths.
+    const QByteArray Temporary = Entry.Folder.isEmpty() ? Entry.Temporary : Entry.Folder + '/' + Entry.Temporary;
+    const QByteArray Original = Entry.Folder.isEmpty() ? Entry.Original : Entry.Folder + '/' + Entry.Original;
     if (!Exists(Temporary))
         return; // the step had finished, or never began
     switch (Entry.Kind) {
@@ -152,6 +153,19 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
         else
             Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (could not be removed: ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
+        return;
+    case TTempKind::FromTrash:
+        if (Rename2(Temporary, Original, RENAME_NOREPLACE) == 0) {
+            // Its information entry: ".../files/NAME" has ".../info/NAME.trashinfo".
+            const qsizetype Files = Temporary.lastIndexOf("/files/");
+            if (Files >= 0)
+                ::unlink(QByteArray(Temporary.left(Files) + "/info/" + Temporary.mid(Files + 7) + ".trashinfo").constData());
+            Out.Restored << QFile::decodeName(Original);
+        } else {
+            Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (in the trash; could not be moved back to \"")
+                    + QFile::decodeName(Original) + QStringLiteral("\": ") + QString::fromLocal8Bit(strerror(errno))
+                    + u')';
+        }
         return;
     case TTempKind::Restore:
         if (Rename2(Temporary, Original, RENAME_NOREPLACE) == 0)

@@ -16,6 +16,9 @@
 enum class TTempKind : char {
     Remove = 'r',  // a leftover copy or link: removed
     Restore = 'p', // the user's file moved aside: renamed back to Original when that name is free
+    FromTrash = 't', // the user's file moved into a trash (Temporary, a full path, Folder empty)
+                     // before its last look: moved back to Original (a full path), its
+                     // information entry removed
     SwapBack = 'x' // a swap of the user's file (inode Inode) and its copy: when the user's file is
                    // under the temporary name it is swapped back; the copy is removed
 };

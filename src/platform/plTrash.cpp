@@ -3,6 +3,7 @@
 #include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "plMounts.h"
+#include "plTempJournal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -196,7 +197,7 @@ bool WriteAll(int Fd, const QByteArray &Data)
 // Reserves a name by creating its information entry exclusively, writes it, then renames the
 // file into files/ without replacing anything. 0 or the error number.
 int TrashInto(const TTrashDir &Trash, const QByteArray &Original, const QByteArray &Real, QByteArray &Moved,
-              QByteArray &InfoMade)
+              QByteArray &InfoMade, uint64_t *Journal)
 {
     const QByteArray Name = Original.mid(Original.lastIndexOf('/') + 1);
     const QByteArray PathValue = Trash.TopDir.isEmpty() ? Real
@@ -217,12 +218,19 @@ int TrashInto(const TTrashDir &Trash, const QByteArray &Original, const QByteArr
             Code = errno;
         if (Code == 0) {
             const QByteArray Target = Trash.Root + "/files/" + Candidate;
-            Code = RenameNoReplace(Original.constData(), Target.constData());
+            // A file awaiting its last look is recorded, so that a kill cannot leave it in the
+            // trash unseen.
+            if (Journal && (*Journal = TempJournal::Add(TTempKind::FromTrash, QByteArray(), Target, Original)) == 0)
+                Code = EIO;
+            if (Code == 0)
+                Code = RenameNoReplace(Original.constData(), Target.constData());
             if (Code == 0) {
                 Moved = Target;
                 InfoMade = InfoPath;
                 return 0;
             }
+            if (Journal && *Journal != 0)
+                TempJournal::Done(*Journal);
         }
         ::unlink(InfoPath.constData());
         if (Code != EEXIST)
@@ -292,7 +300,8 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
             return Failed(errno ? errno : EACCES);
     }
     QByteArray Moved, InfoMade;
-    const int Code = TrashInto(Trash, Original, Real, Moved, InfoMade);
+    uint64_t Journal = 0;
+    const int Code = TrashInto(Trash, Original, Real, Moved, InfoMade, Check ? &Journal : nullptr);
     if (Code != 0)
         return Failed(Code);
     if (Check && !Check(Moved)) {
@@ -306,8 +315,11 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
             if (PutBackAs && Back != Original)
                 *PutBackAs = QFile::decodeName(Back);
         }
+        TempJournal::Done(Journal);
         return Failed(ECANCELED);
     }
+    if (Journal != 0)
+        TempJournal::Done(Journal);
     if (TrashPath)
         *TrashPath = QFile::decodeName(Moved);
     return true;

@@ -381,6 +381,7 @@ private slots:
         QTest::addColumn<QString>("Step");
         QTest::newRow("delete, file moved aside") << QStringLiteral("delete");
         QTest::newRow("move between file systems, copy made and source aside") << QStringLiteral("move");
+        QTest::newRow("trash, file in the trash before its last look") << QStringLiteral("trash");
     }
     // A run killed while a file is under a temporary name: the next start puts it back and
     // says so; no temporary name is left.
@@ -404,15 +405,20 @@ private slots:
         Child.start();
         QVERIFY(Child.waitForFinished(30000));
         QCOMPARE(Child.exitStatus(), QProcess::CrashExit);
-        // The kill left the file under a hidden name.
+        // The kill left the file under a hidden name, or in the trash.
+        const bool Trash = Step == QLatin1String("trash");
         QVERIFY(!QFileInfo::exists(Source));
-        QCOMPARE(Leftovers(Tree.Path(QStringLiteral("f"))).size(), 1);
+        QCOMPARE(Leftovers(Tree.Path(QStringLiteral("f"))).size(), Trash ? 0 : 1);
+        if (Trash)
+            QCOMPARE(QDir(FTrashFiles).entryList(QDir::Files), QStringList{QStringLiteral("file.bin")});
 
         const TempJournal::TRecovery Done = TempJournal::Recover();
         QCOMPARE(Done.Restored, QStringList{Source});
         QVERIFY(Done.Left.isEmpty());
         QCOMPARE(Read(Source), Bytes);
         QCOMPARE(Leftovers(Tree.Path(QStringLiteral("f"))), QStringList());
+        QCOMPARE(QDir(FTrashFiles).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(FTrashFiles + QStringLiteral("/../info")).entryList(QDir::Files), QStringList());
         // Said once: a second start finds nothing to do.
         QVERIFY(TempJournal::Recover().Empty());
     }
@@ -432,6 +438,8 @@ static int KillAtCheck(const QString &Step, const QString &Source, const QString
     };
     if (Step == QLatin1String("delete"))
         RemoveAfterCheck(Source, Kill);
+    else if (Step == QLatin1String("trash"))
+        MoveToTrash(Source, nullptr, nullptr, Kill);
     else
         MoveByCopy(Source, Target, nullptr, Kill);
     return 0;
