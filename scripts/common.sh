@@ -2,8 +2,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-# dpkg-dev builds the package's dependencies; appstream, desktop-file-utils and groff-base check its data.
-PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs dpkg-dev appstream desktop-file-utils groff-base)
+# dpkg-dev builds the package's dependencies; appstream, desktop-file-utils and groff-base check its data;
+# xfsprogs and btrfs-progs make the loop-mounted file systems that the clone tests need.
+PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs btrfs-progs dpkg-dev appstream desktop-file-utils groff-base)
 
 install_missing() {
   local missing=()
