@@ -37,6 +37,12 @@ QString LeftReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::SurvivorChanged:
         return QStringLiteral("its copy ") + Check.Other
             + QStringLiteral(" changed or disappeared before it could be shared");
+    case TLeftReason::AccessDiffers:
+        return QStringLiteral("its owner, group, permissions or extended attributes differ from those of its copy ")
+            + Check.Other + QStringLiteral(", and a hard link would make them one file");
+    case TLeftReason::OnlyProtected:
+        return QStringLiteral("its only copy ") + Check.Other
+            + QStringLiteral(" is in a protected folder, and a protected file is never shared by a hard link");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

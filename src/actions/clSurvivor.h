@@ -50,6 +50,8 @@ enum class TLeftReason {
     OtherFileSystem,
     NoClones,
     SurvivorChanged,
+    AccessDiffers,  // a hard link would give it the owner, group, mode or attributes of its copy
+    OnlyProtected,  // its only copies that stay are protected, and none is ever hard-linked to
 };
 
 struct TRemovalCheck
