@@ -278,9 +278,11 @@ int MakeLink(int Survivor, int Dir, TTemporary &Temporary)
 }
 
 // A clone of the open file Survivor with the checked file's (CheckedFd) mode, owner (where
-// permitted), extended attributes and times; 0 or the error number.
-int MakeClone(int Survivor, int Dir, const struct stat &Checked, int CheckedFd, TTemporary &Temporary)
+// permitted), extended attributes and times; 0 or the error number. Cloned tells whether the
+// clone itself was made, so that a later error is not taken for a file system without clones.
+int MakeClone(int Survivor, int Dir, const struct stat &Checked, int CheckedFd, TTemporary &Temporary, bool &Cloned)
 {
+    Cloned = false;
     int Fd = -1;
     for (int Try = 0; Try < 16 && Fd < 0; ++Try) {
         const QByteArray Name = TemporaryName();
@@ -295,6 +297,7 @@ int MakeClone(int Survivor, int Dir, const struct stat &Checked, int CheckedFd, 
     TFd Clone(Fd);
     if (::ioctl(Fd, FICLONE, Survivor) != 0)
         return errno;
+    Cloned = true;
     // The owner first: changing it clears the set-user and set-group bits and file capabilities.
     if (::fchown(Fd, Checked.st_uid, Checked.st_gid) != 0 && errno != EPERM)
         return errno;
@@ -383,13 +386,15 @@ TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Li
     if (Kind == TShareKind::Clone)
         if (const auto Deduped = DedupeInPlace(Path, Open, Listed, SurvivorFd.Get(), Proven, Hook))
             return *Deduped;
-    Error = Kind == TShareKind::HardLink ? MakeLink(SurvivorFd.Get(), Dir.Get(), Temporary)
-                                             : MakeClone(SurvivorFd.Get(), Dir.Get(), Open, CheckedFd.Get(), Temporary);
+    bool Cloned = false;
+    Error = Kind == TShareKind::HardLink
+        ? MakeLink(SurvivorFd.Get(), Dir.Get(), Temporary)
+        : MakeClone(SurvivorFd.Get(), Dir.Get(), Open, CheckedFd.Get(), Temporary, Cloned);
     if (Error != 0) {
         // A link of a file that lost its last name meanwhile fails with ENOENT.
         if (Error == ENOENT && ::fstat(SurvivorFd.Get(), &Kept) == 0 && Kept.st_nlink == 0)
             return Outcome(TReplaceStatus::SurvivorGone);
-        return Outcome(ShareError(Error, Kind), Error);
+        return Outcome(Cloned ? TReplaceStatus::Failed : ShareError(Error, Kind), Error);
     }
     if (Hook && (Error = Hook(TReplaceStep::TemporaryMade)) != 0)
         return Outcome(TReplaceStatus::Failed, Error);
