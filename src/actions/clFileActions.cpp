@@ -77,6 +77,10 @@ const char *const ReplaceNote[] = {
     "for byte equal at that moment. Its path, name and folder stay as they are.",
     "A file whose copy lies on another file system, a file on a file system that cannot make clones, a symbolic "
     "link and a file that is already a hard link of its copy are left as they are and listed at the end.",
+    "A hard link makes two paths one file with one owner, one set of permissions and one set of extended "
+    "attributes: a file whose copy differs in these, or whose only copy is in a protected folder, is not linked. "
+    "Where the file system can share the bytes of two files in place (Btrfs, XFS), a clone keeps the file itself "
+    "with all of its attributes.",
 };
 
 void Cancel() { ScanStatus.CancelProcess = true; }
@@ -515,7 +519,7 @@ void TFileActions::ReplaceFiles()
                                      : QStringLiteral("Paxmere replaces your selected files with hard links - this may "
                                                       "take a while."));
     const int Count = int(FTargetNodes.size());
-    std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes);
+    std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes, Kind);
     const std::shared_ptr<TFolderSet> Protected = Protection();
     for (TReplaceTarget &Target : Plan)
         Target.Removal.Protection = Protected;

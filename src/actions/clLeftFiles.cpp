@@ -61,6 +61,12 @@ static QString ReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::NoMountTrash:
         return QStringLiteral("its drive has no trash on the file's own file system (a separate volume or "
                               "subvolume), and a trash elsewhere would not free its space or show it");
+    case TLeftReason::AccessDiffers:
+        return QStringLiteral("its owner, group, permissions or extended attributes differ from those of its copy ")
+            + Check.Other + QStringLiteral(", and a hard link would make them one file");
+    case TLeftReason::OnlyProtected:
+        return QStringLiteral("its only copy ") + Check.Other
+            + QStringLiteral(" is in a protected folder, and a protected file is never shared by a hard link");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

@@ -18,10 +18,14 @@ struct TReplaceTarget
     TRemovalTarget Removal;
     // Other entries of its group that were listed as the very same file (its hard links).
     std::vector<TSurvivorCandidate> SameFile;
+    // For a hard link, when every copy that stays is protected: the first of them. The file
+    // is left, since a link would let the protected copy be changed through this path.
+    QString OnlyProtected;
 };
 
-// The targets in the order of Nodes.
-std::vector<TReplaceTarget> PlanReplacement(const PNodeArray &Nodes);
+// The targets in the order of Nodes. For hard links (Kind) protected files are no survivors;
+// a clone may share a protected file's space, which stays its own.
+std::vector<TReplaceTarget> PlanReplacement(const PNodeArray &Nodes, TShareKind Kind = TShareKind::HardLink);
 
 struct TReplaceDone
 {
@@ -30,7 +34,9 @@ struct TReplaceDone
 };
 
 // Proves a copy of Target, then replaces Target by a link or clone of it. Without a proven
-// copy, a copy that is now another name of Target itself is told as such (SameFile). Between runs
-// between the blocks compared (false cancels); Hook is handed to the replacement.
+// copy, a copy that is now another name of Target itself is told as such (SameFile). A copy
+// whose owner, mode or attributes forbid a hard link is passed over for the next one that
+// proves. Between runs between the blocks compared (false cancels); Hook is handed to the
+// replacement.
 TReplaceDone ReplaceOne(const TReplaceTarget &Target, TShareKind Kind, const std::function<bool()> &Between = {},
                         const TReplaceHook &Hook = {});

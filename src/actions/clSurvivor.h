@@ -42,8 +42,8 @@ struct TRemovalTarget
     std::shared_ptr<TFolderSet> Protection;
 };
 
-// Why a file was left where it is.
-// The last five concern replacing a file by a link or clone of its copy (Other).
+// Why a file was left where it is. IsLink to SurvivorChanged, AccessDiffers and OnlyProtected
+// concern replacing a file by a link or clone of its copy (Other).
 enum class TLeftReason {
     None,
     Vanished,
@@ -56,9 +56,11 @@ enum class TLeftReason {
     OtherFileSystem,
     NoClones,
     SurvivorChanged,
-    Protected,    // its folder lies, in reality, in a protected folder
-    NotSeparate,  // once moved aside, its proven copy was gone or not another file: put back
-    NoMountTrash, // its drive has no trash on the file's own file system
+    Protected,     // its folder lies, in reality, in a protected folder
+    NotSeparate,   // once moved aside, its proven copy was gone or not another file: put back
+    NoMountTrash,  // its drive has no trash on the file's own file system
+    AccessDiffers, // a hard link would give it the owner, group, mode or attributes of its copy
+    OnlyProtected, // its only copies that stay are protected, and none is ever hard-linked to
 };
 
 struct TRemovalCheck

@@ -21,6 +21,7 @@ enum class TReplaceStatus {
     SameFile,        // the copy to share is already the checked file (a hard link of it)
     OtherFileSystem, // the copy to share lies on another file system
     NoClones,        // the file system cannot clone files
+    AccessDiffers,   // a hard link would give the checked path the copy's owner, group, mode or attributes
     Failed,          // a system call failed (Error)
 };
 
@@ -34,15 +35,22 @@ struct TReplaceOutcome
 
 // The moments a test may step in: right before the new file is made, once it exists under
 // its temporary name, and right before the last check of the checked file. A hook returning
-// an error number fails the step.
-enum class TReplaceStep { BeforeShare, TemporaryMade, BeforeRename };
+// an error number fails the step. Dedupe comes right before a clone's in-place dedupe call;
+// an error number from it is taken as the kernel's answer (unsupported ones fall back to a clone).
+// Swapped comes right after the two names were exchanged; an error number swaps them back.
+enum class TReplaceStep { BeforeShare, TemporaryMade, BeforeRename, Dedupe, Swapped };
 using TReplaceHook = std::function<int(TReplaceStep Step)>;
 
 // Replaces the file at Target (which must still have the identity Listed) by a clone or a
-// hard link of the file at Survivor (which must still have the identity Proven). The new file
-// is made under a hidden temporary name in Target's folder (a clone gets Target's mode, its
-// owner where permitted, and its times), Target is checked once more, and the temporary
-// file then takes Target's name in one step. Any failure removes the temporary file and
-// leaves Target as it was.
+// hard link of the file at Survivor (which must still have the identity Proven).
+// A hard link is made only when both files have the same owner, group, permission bits and
+// extended attributes (ACLs included), since the two paths become one file.
+// A clone is first tried in place: the kernel's dedupe call compares the bytes under the file
+// system's lock and shares the extents, and Target keeps its inode and everything about it.
+// Otherwise the new file is made under a hidden temporary name in Target's folder (a clone gets
+// Target's mode, its owner where permitted, its extended attributes and its times), Target is
+// checked once more, the temporary file takes Target's name in one step, and Survivor must
+// then still open by its own path as the file proven, else the names are swapped back. Any
+// failure removes the temporary file and leaves Target as it was.
 TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Listed, const QString &Survivor,
                                   const TFileIdentity &Proven, TShareKind Kind, const TReplaceHook &Hook = {});

@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(N.FooterIcon, niQuestion);
         QCOMPARE(N.CollapsedControlText, QStringLiteral("Show Additional Info"));
         QCOMPARE(N.ExpandedControlText, QStringLiteral("Hide Additional Info"));
-        QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), Replace ? 2 : 4);
+        QCOMPARE(N.ExpandedText.split(QStringLiteral("\n\n")).size(), Replace ? 3 : 4);
         QVERIFY(N.ExpandedText.contains(Replace ? QStringLiteral("byte for byte equal at that moment")
                                                 : QStringLiteral("deleted files which \"should\" show up there")));
         // The trash as it is on this desktop: one per drive, none of another system's facts.

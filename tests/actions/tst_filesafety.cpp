@@ -10,6 +10,7 @@
 #include "clSurvivor.h"
 #include "clTransferCore.h"
 #include "plFileTransfer.h"
+#include "plReplaceFile.h"
 #include "plSetAside.h"
 #include "plTempJournal.h"
 #include "plTrash.h"
@@ -382,6 +383,8 @@ private slots:
         QTest::newRow("delete, file moved aside") << QStringLiteral("delete");
         QTest::newRow("move between file systems, copy made and source aside") << QStringLiteral("move");
         QTest::newRow("trash, file in the trash before its last look") << QStringLiteral("trash");
+        QTest::newRow("hard link, link made, names not yet swapped") << QStringLiteral("link-made");
+        QTest::newRow("hard link, names swapped") << QStringLiteral("link-swapped");
     }
     // A run killed while a file is under a temporary name: the next start puts it back and
     // says so; no temporary name is left.
@@ -393,6 +396,10 @@ private slots:
         const QString Source = Tree.File(QStringLiteral("f/file.bin"), Bytes);
         std::unique_ptr<TOtherFileSystemDir> Other;
         QString Target;
+        const bool Replace = Step.startsWith(QLatin1String("link"));
+        const TPathInfo Before = StatPath(QFile::encodeName(Source).constData());
+        if (Replace)
+            Target = Tree.File(QStringLiteral("g/copy.bin"), Bytes); // the copy to link to
         if (Step == QLatin1String("move")) {
             Other = std::make_unique<TOtherFileSystemDir>(Source);
             if (!Other->Valid())
@@ -405,17 +412,20 @@ private slots:
         Child.start();
         QVERIFY(Child.waitForFinished(30000));
         QCOMPARE(Child.exitStatus(), QProcess::CrashExit);
-        // The kill left the file under a hidden name, or in the trash.
+        // The kill left the file under a hidden name, or in the trash, or a link beside it.
         const bool Trash = Step == QLatin1String("trash");
-        QVERIFY(!QFileInfo::exists(Source));
+        QCOMPARE(QFileInfo::exists(Source), Replace);
         QCOMPARE(Leftovers(Tree.Path(QStringLiteral("f"))).size(), Trash ? 0 : 1);
         if (Trash)
             QCOMPARE(QDir(FTrashFiles).entryList(QDir::Files), QStringList{QStringLiteral("file.bin")});
 
         const TempJournal::TRecovery Done = TempJournal::Recover();
-        QCOMPARE(Done.Restored, QStringList{Source});
+        // A link not yet swapped in is only removed; a swapped one gives the file its name back.
+        QCOMPARE(Done.Restored, Step == QLatin1String("link-made") ? QStringList() : QStringList{Source});
+        QCOMPARE(Done.Removed, Step == QLatin1String("link-made") ? 1 : 0);
         QVERIFY(Done.Left.isEmpty());
         QCOMPARE(Read(Source), Bytes);
+        QCOMPARE(StatPath(QFile::encodeName(Source).constData()).Inode, Before.Inode);
         QCOMPARE(Leftovers(Tree.Path(QStringLiteral("f"))), QStringList());
         QCOMPARE(QDir(FTrashFiles).entryList(QDir::Files), QStringList());
         QCOMPARE(QDir(FTrashFiles + QStringLiteral("/../info")).entryList(QDir::Files), QStringList());
@@ -436,7 +446,19 @@ static int KillAtCheck(const QString &Step, const QString &Source, const QString
         ::raise(SIGKILL);
         return false;
     };
-    if (Step == QLatin1String("delete"))
+    if (Step.startsWith(QLatin1String("link"))) {
+        const TReplaceStep At = Step == QLatin1String("link-made") ? TReplaceStep::BeforeRename : TReplaceStep::Swapped;
+        const auto Identity = [](const QString &Path) {
+            const TPathInfo I = StatPath(QFile::encodeName(Path).constData());
+            return TFileIdentity{I.Device, I.Inode, I.Size, I.MTimeNs};
+        };
+        ReplaceWithShared(Source, Identity(Source), Target, Identity(Target), TShareKind::HardLink,
+                          [At](TReplaceStep Now) {
+                              if (Now == At)
+                                  ::raise(SIGKILL);
+                              return 0;
+                          });
+    } else if (Step == QLatin1String("delete"))
         RemoveAfterCheck(Source, Kill);
     else if (Step == QLatin1String("trash"))
         MoveToTrash(Source, nullptr, nullptr, Kill);

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QtTest>
 
+#include <QtEndian>
+
 #include <cerrno>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -29,21 +32,88 @@ QStringList Temporaries(const QString &Folder)
     return QDir(Folder).entryList({QStringLiteral(".paxmere-*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Whether the first extent of the file at Path is shared with another file (a clone's).
+// Whether every extent of the file at Path (up to 64) is shared with another file (a clone's).
 bool SharesExtents(const QString &Path)
 {
     const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0)
         return false;
-    alignas(struct fiemap) char Buffer[sizeof(struct fiemap) + sizeof(struct fiemap_extent)] = {};
+    constexpr int Most = 64;
+    alignas(struct fiemap) char Buffer[sizeof(struct fiemap) + Most * sizeof(struct fiemap_extent)] = {};
     auto *Map = reinterpret_cast<struct fiemap *>(Buffer);
     Map->fm_length = ~0ULL;
     Map->fm_flags = FIEMAP_FLAG_SYNC;
-    Map->fm_extent_count = 1;
-    const bool Shared = ::ioctl(Fd, FS_IOC_FIEMAP, Map) == 0 && Map->fm_mapped_extents == 1
-        && (Map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
+    Map->fm_extent_count = Most;
+    bool Shared = ::ioctl(Fd, FS_IOC_FIEMAP, Map) == 0 && Map->fm_mapped_extents > 0;
+    for (unsigned i = 0; Shared && i < Map->fm_mapped_extents; ++i)
+        Shared = Map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED;
     ::close(Fd);
     return Shared;
+}
+
+// The extended attributes of the file at Path, names and values (ACLs among them).
+QMap<QByteArray, QByteArray> Attributes(const QString &Path)
+{
+    const QByteArray P = QFile::encodeName(Path);
+    QMap<QByteArray, QByteArray> Result;
+    QByteArray Names(4096, '\0');
+    const ssize_t Size = ::llistxattr(P.constData(), Names.data(), size_t(Names.size()));
+    for (const QByteArray &Name : Names.left(Size < 0 ? 0 : Size).split('\0')) {
+        QByteArray Value(4096, '\0');
+        const ssize_t Length = Name.isEmpty() ? -1 : ::lgetxattr(P.constData(), Name.constData(), Value.data(), 4096);
+        if (Length >= 0)
+            Result[Name] = Value.left(Length);
+    }
+    return Result;
+}
+
+// 0 or the error number.
+int SetAttribute(const QString &Path, const char *Name, const QByteArray &Value)
+{
+    return ::lsetxattr(QFile::encodeName(Path).constData(), Name, Value.constData(), size_t(Value.size()), 0) == 0
+        ? 0
+        : errno;
+}
+
+// An access ACL in the kernel's attribute form that also lets user Uid read; the other
+// entries and the mask follow the permissions 0644, so the file's mode stays as it is.
+QByteArray ReadAcl(uint32_t Uid)
+{
+    QByteArray Acl;
+    const auto Put = [&Acl](auto Value) {
+        const auto Little = qToLittleEndian(Value);
+        Acl.append(reinterpret_cast<const char *>(&Little), sizeof(Little));
+    };
+    const auto Entry = [&Put](uint16_t Tag, uint16_t Perm, uint32_t Id) {
+        Put(Tag);
+        Put(Perm);
+        Put(Id);
+    };
+    constexpr uint32_t NoId = 0xffffffffu;
+    Put(uint32_t(2)); // the version
+    Entry(0x01, 6, NoId); // the owner
+    Entry(0x02, 4, Uid);  // one more user
+    Entry(0x04, 4, NoId); // the owning group
+    Entry(0x10, 4, NoId); // the mask
+    Entry(0x20, 4, NoId); // everyone else
+    return Acl;
+}
+
+// What a hard link would merge: mode, owner and group, and the extended attributes.
+struct TAccess
+{
+    mode_t Mode;
+    uid_t Owner;
+    gid_t Group;
+    QMap<QByteArray, QByteArray> Attributes;
+    bool operator==(const TAccess &) const = default;
+};
+
+TAccess AccessOf(const QString &Path)
+{
+    struct stat Info {};
+    ::lstat(QFile::encodeName(Path).constData(), &Info);
+    return {Info.st_mode & 07777, Info.st_uid, Info.st_gid, Attributes(Path)};
 }
 
 // Sets or clears the immutable mark (root only, on file systems that keep it).
@@ -114,9 +184,11 @@ private slots:
         F.Options.DeleteMode = dmHardLink;
         F.Options.ProtectLast = ProtectLast;
         QMap<QString, struct stat> Before;
+        // A link is made only between files of the same owner, mode and attributes.
         for (const QString &Link : Links) {
             const QString Kept = F.Tree.Path(Link.section(u'>', 1));
             QCOMPARE(::chmod(QFile::encodeName(Kept).constData(), 0640), 0);
+            QCOMPARE(::chmod(QFile::encodeName(F.Tree.Path(Link.section(u'>', 0, 0))).constData(), 0640), 0);
             Before[Kept] = StatOf(Kept);
         }
         F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
@@ -167,6 +239,162 @@ private slots:
         QCOMPARE(F.Dialogs.Notices.last().Instruction,
                  QStringLiteral("Replaced 1 file with hard links, freeing 0 Byte."));
         QCOMPARE(StatOf(Other).st_nlink, nlink_t(1));
+    }
+
+    void hardLinkAccess_data()
+    {
+        QTest::addColumn<QString>("Difference");
+        QTest::addColumn<bool>("Linked");
+        QTest::newRow("all alike, with an attribute and an ACL") << "all alike" << true;
+        QTest::newRow("permissions") << "permissions" << false;
+        QTest::newRow("set-group-id bit") << "set-group-id" << false;
+        QTest::newRow("owner") << "owner" << false;
+        QTest::newRow("group") << "group" << false;
+        QTest::newRow("attribute on one") << "attribute on one" << false;
+        QTest::newRow("attribute values") << "attribute values" << false;
+        QTest::newRow("ACL on one") << "acl on one" << false;
+        // The copy that differs is passed over for one that is alike.
+        QTest::newRow("permissions, another copy alike") << "permissions, another copy alike" << true;
+    }
+    // A hard link makes two paths one file with one owner, mode and set of attributes, so it
+    // is made only between files that have the same; otherwise the checked file stays as it is.
+    void hardLinkAccess()
+    {
+        QFETCH(QString, Difference);
+        QFETCH(bool, Linked);
+        const bool Third = Difference.endsWith(QLatin1String("another copy alike"));
+        TFixture F;
+        F.Build(Third ? QStringLiteral("g/a,g/c,g/b*") : QStringLiteral("g/a,g/b*"));
+        const QString Kept = F.Tree.Path(QStringLiteral("g/a")), Checked = F.Tree.Path(QStringLiteral("g/b"));
+        const QString Partner = Third ? F.Tree.Path(QStringLiteral("g/c")) : Kept;
+        for (const QString &Path : {Kept, Checked, Partner})
+            QCOMPARE(::chmod(QFile::encodeName(Path).constData(), 0644), 0);
+        // The file given the difference: the checked one, or the first copy when another is alike.
+        const QString Changed = Third ? Kept : Checked;
+        const QByteArray C = QFile::encodeName(Changed);
+        const QByteArray Url = "https://example.org/record.flac";
+        int Error = 0;
+        if (Difference == QLatin1String("all alike")) {
+            for (const QString &Path : {Kept, Checked}) {
+                QCOMPARE(::chmod(QFile::encodeName(Path).constData(), 0640), 0);
+                if ((Error = SetAttribute(Path, "user.xdg.origin.url", Url)) == 0)
+                    Error = SetAttribute(Path, "system.posix_acl_access", ReadAcl(1234));
+            }
+        } else if (Difference.startsWith(QLatin1String("permissions"))) {
+            QCOMPARE(::chmod(C.constData(), 0600), 0);
+        } else if (Difference == QLatin1String("set-group-id")) {
+            QCOMPARE(::chmod(C.constData(), 02644), 0);
+        } else if (Difference == QLatin1String("owner") || Difference == QLatin1String("group")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another user or group needs root");
+            const bool Owner = Difference == QLatin1String("owner");
+            QCOMPARE(::chown(C.constData(), Owner ? 1234 : uid_t(-1), Owner ? gid_t(-1) : 5678), 0);
+        } else if (Difference == QLatin1String("attribute on one")) {
+            Error = SetAttribute(Changed, "user.xdg.origin.url", Url);
+        } else if (Difference == QLatin1String("attribute values")) {
+            Error = SetAttribute(Kept, "user.xdg.origin.url", Url);
+            if (Error == 0)
+                Error = SetAttribute(Checked, "user.xdg.origin.url", Url + "?other");
+        } else if (Difference == QLatin1String("acl on one")) {
+            Error = SetAttribute(Changed, "system.posix_acl_access", ReadAcl(1234));
+        }
+        if (Error == ENOTSUP)
+            QSKIP("the temporary folder's file system keeps no extended attributes or ACLs");
+        QCOMPARE(Error, 0);
+        const struct stat Before = StatOf(Checked);
+        const TAccess Access = AccessOf(Checked);
+        if (Difference != QLatin1String("all alike") && !Third)
+            QVERIFY(!(AccessOf(Kept) == Access));
+        F.Options.DeleteMode = dmHardLink;
+        F.Options.ConfirmDeletion = false;
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false}); // replacing asks even so
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        const struct stat After = StatOf(Checked);
+        QVERIFY(Temporaries(F.Tree.Path(QStringLiteral("g"))).isEmpty());
+        QCOMPARE(Read(Checked), QByteArray(100, 'a'));
+        if (Linked) {
+            QCOMPARE(After.st_ino, StatOf(Partner).st_ino);
+            QCOMPARE(AccessOf(Checked), Access);
+            QCOMPARE(F.State(), Third ? QStringLiteral("g/a,g/c") : QStringLiteral("g/a"));
+            // Replacing asks and tells whatever the confirmation setting: the question, then what went.
+            QCOMPARE(F.Dialogs.Notices.size(), 2);
+            QVERIFY2(F.Dialogs.Notices.last().Instruction.startsWith(QStringLiteral("Replaced 1 file with hard links")),
+                     qPrintable(F.Dialogs.Notices.last().Instruction));
+            if (Third)
+                QCOMPARE(StatOf(Kept).st_nlink, nlink_t(1));
+            return;
+        }
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        const TNoticeRequest &N = F.Dialogs.Notices.last();
+        QCOMPARE(After.st_ino, Before.st_ino);
+        QCOMPARE(After.st_nlink, nlink_t(1));
+        QCOMPARE(StatOf(Kept).st_nlink, nlink_t(1));
+        QCOMPARE(AccessOf(Checked), Access);
+        QCOMPARE(F.State(), QStringLiteral("g/a,g/b*"));
+        QCOMPARE(N.Instruction, QStringLiteral("1 file was left where it is."));
+        QVERIFY2(N.Content.startsWith(Checked + QStringLiteral("\n    "))
+                     && N.Content.contains(QStringLiteral("owner, group, permissions or extended attributes differ "
+                                                          "from those of its copy ")
+                                           + Kept),
+                 qPrintable(N.Content));
+    }
+
+    void protectedCopies_data()
+    {
+        QTest::addColumn<QString>("Layout");
+        QTest::addColumn<QString>("LinkedTo");
+        QTest::newRow("only copy protected") << "p/a,g/b*" << "";
+        QTest::newRow("an unprotected copy besides") << "p/a,g/c,g/b*" << "g/c";
+    }
+    // A file in a protected folder is never the target of a hard link, which would let it be
+    // changed through the linked path; a clone may still share its space.
+    void protectedCopies()
+    {
+        QFETCH(QString, Layout);
+        QFETCH(QString, LinkedTo);
+        TFixture F;
+        F.Model.SetProtectedFolders({F.Tree.Path(QStringLiteral("p"))});
+        F.Build(Layout);
+        const QString Protected = F.Tree.Path(QStringLiteral("p/a")), Checked = F.Tree.Path(QStringLiteral("g/b"));
+        QVERIFY(F.Node(QStringLiteral("p/a"))->Protected);
+        const PNodeArray Nodes{F.Node(QStringLiteral("g/b"))};
+        const std::vector<TReplaceTarget> Clones = PlanReplacement(Nodes, TShareKind::Clone);
+        QVERIFY(Clones[0].OnlyProtected.isEmpty());
+        QCOMPARE(Clones[0].Removal.Survivors->Files.front().Path, Protected);
+        const std::vector<TReplaceTarget> Links = PlanReplacement(Nodes, TShareKind::HardLink);
+        for (const TSurvivorCandidate &Candidate : Links[0].Removal.Survivors->Files)
+            QVERIFY(Candidate.Path != Protected);
+        QCOMPARE(Links[0].OnlyProtected, LinkedTo.isEmpty() ? Protected : QString());
+        const ino_t Inode = StatOf(Checked).st_ino;
+        F.Options.DeleteMode = dmHardLink;
+        F.Options.ConfirmDeletion = false;
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false}); // replacing asks even so
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(StatOf(Protected).st_nlink, nlink_t(1));
+        QCOMPARE(Read(Checked), QByteArray(100, 'a'));
+        if (!LinkedTo.isEmpty()) {
+            QCOMPARE(StatOf(Checked).st_ino, StatOf(F.Tree.Path(LinkedTo)).st_ino);
+            QCOMPARE(F.State(), QStringLiteral("p/a,g/c"));
+            // Replacing asks and tells whatever the confirmation setting: the question, then what went.
+            QCOMPARE(F.Dialogs.Notices.size(), 2);
+            QVERIFY2(F.Dialogs.Notices.last().Instruction.startsWith(QStringLiteral("Replaced 1 file with hard links")),
+                     qPrintable(F.Dialogs.Notices.last().Instruction));
+            return;
+        }
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        const TNoticeRequest &N = F.Dialogs.Notices.last();
+        QCOMPARE(StatOf(Checked).st_ino, Inode);
+        QCOMPARE(F.State(), Layout);
+        QVERIFY2(N.Content.startsWith(Checked + QStringLiteral("\n    "))
+                     && N.Content.contains(QStringLiteral("its only copy ") + Protected
+                                           + QStringLiteral(" is in a protected folder")),
+                 qPrintable(N.Content));
     }
 
     void leftAndReported_data()
@@ -274,6 +502,12 @@ private slots:
             << int(TReplaceStep::TemporaryMade) << "fail" << "it could not be replaced: Input/output error";
         QTest::newRow("failure right before the rename")
             << int(TReplaceStep::BeforeRename) << "fail" << "it could not be replaced: Input/output error";
+        // Caught only once the names are swapped: they are swapped back.
+        QTest::newRow("copy replaced by another file after the proof")
+            << int(TReplaceStep::BeforeRename) << "rename over copy"
+            << "changed or disappeared before it could be shared";
+        QTest::newRow("checked file's permissions changed after the proof")
+            << int(TReplaceStep::BeforeRename) << "chmod" << "permissions or extended attributes differ";
     }
     // Whatever happens between the proof and the rename leaves the checked file as it then
     // is, and no temporary file.
@@ -300,6 +534,10 @@ private slots:
                 ReplaceKeepingTime(Checked, true);
             else if (Change == QLatin1String("remove copy"))
                 QFile::remove(Kept);
+            else if (Change == QLatin1String("rename over copy"))
+                ReplaceKeepingTime(Kept, true);
+            else if (Change == QLatin1String("chmod"))
+                ::chmod(QFile::encodeName(Checked).constData(), 0600);
             else
                 return EIO;
             return 0;
@@ -316,6 +554,11 @@ private slots:
             QCOMPARE(Read(Checked), QByteArray(100, 'z'));
         else
             QCOMPARE(StatOf(Checked).st_ino, CheckedInode);
+        if (Change == QLatin1String("rename over copy")) {
+            QCOMPARE(Read(Checked), QByteArray(100, 'a'));
+            QCOMPARE(Read(Kept), QByteArray(100, 'z'));
+            QCOMPARE(StatOf(Checked).st_nlink, nlink_t(1));
+        }
         QCOMPARE(F.State().count(u'*'), 1);
         QCOMPARE(F.Dialogs.Notices.size(), 2);
         QVERIFY2(F.Dialogs.Notices.last().Content.contains(Reason),
@@ -325,19 +568,25 @@ private slots:
     void clones_data()
     {
         QTest::addColumn<QString>("Kind");
-        QTest::newRow("xfs") << QStringLiteral("xfs");
-        QTest::newRow("btrfs") << QStringLiteral("btrfs");
+        QTest::addColumn<bool>("Dedupe");
+        QTest::newRow("xfs, dedupe in place") << QStringLiteral("xfs") << true;
+        QTest::newRow("xfs, clone and swap") << QStringLiteral("xfs") << false;
+        QTest::newRow("btrfs, dedupe in place") << QStringLiteral("btrfs") << true;
+        QTest::newRow("btrfs, clone and swap") << QStringLiteral("btrfs") << false;
     }
-    // On a file system with clones each checked file becomes a clone of the copy kept, with
-    // its own mode, owner and time; the kept file is untouched and shares its extents.
+    // On a file system with clones each checked file comes to share the extents of the copy
+    // kept, with its own mode, owner, time and extended attributes (an ACL among them). The
+    // kernel's dedupe keeps its inode; where dedupe is refused, a clone takes its name. The
+    // files are larger than one dedupe call of btrfs (16 MiB) covers.
     void clones()
     {
         QFETCH(QString, Kind);
+        QFETCH(bool, Dedupe);
         TScratchFileSystem Scratch(Kind);
         if (!Scratch.Valid())
             QSKIP(qPrintable(QStringLiteral("no ") + Kind + QStringLiteral(" image: ") + Scratch.Reason()));
         TFixture F;
-        const QByteArray Content = QByteArray(256 * 1024, 'c') + "end";
+        const QByteArray Content = QByteArray(17 << 20, 'c') + "end";
         QStringList Paths;
         for (const char *Name : {"/kept", "/copy one", "/sub/copy two"}) {
             QDir().mkpath(QFileInfo(Scratch.Path() + QLatin1String(Name)).absolutePath());
@@ -347,38 +596,105 @@ private slots:
         }
         const QByteArray One = QFile::encodeName(Paths[1]);
         QCOMPARE(::chown(One.constData(), 1234, 5678), 0);
-        QCOMPARE(::chmod(One.constData(), 0604), 0);
+        QCOMPARE(SetAttribute(Paths[1], "user.xdg.origin.url", "https://example.org/copy"), 0);
+        QCOMPARE(SetAttribute(Paths[1], "system.posix_acl_access", ReadAcl(4321)), 0);
+        QCOMPARE(::chmod(One.constData(), 0604), 0); // the ACL's mask follows
         const struct timespec Old[2] = {{1000000000, 5}, {1000000000, 123456789}};
         QCOMPARE(::utimensat(AT_FDCWD, One.constData(), Old, 0), 0);
         const struct stat KeptBefore = StatOf(Paths[0]), OneBefore = StatOf(Paths[1]);
+        const TAccess KeptAccess = AccessOf(Paths[0]), OneAccess = AccessOf(Paths[1]);
+        QVERIFY(OneAccess.Attributes.contains("user.xdg.origin.url"));
+        QVERIFY(OneAccess.Attributes.contains("system.posix_acl_access"));
         TResultNode *Group = F.Model.AddGroup(Content.size());
         for (int i = 0; i < 3; ++i)
             AddResultFile(F.Model, Group, Paths[i], i > 0);
         F.Options.DeleteMode = dmReflink;
         F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        int Dedupes = 0;
+        F.Actions.ReplaceHook = [&](TReplaceStep Step) {
+            if (Step != TReplaceStep::Dedupe)
+                return 0;
+            ++Dedupes;
+            return Dedupe ? 0 : EOPNOTSUPP;
+        };
 
         F.Actions.DeleteCheckedFiles();
         QTRY_VERIFY(!F.Actions.Busy());
 
+        QCOMPARE(Dedupes, 2);
         QCOMPARE(F.Model.GroupCount(), 1);
         QCOMPARE(F.Model.Group(0)->ChildCount(), 1);
         QCOMPARE(F.Dialogs.Notices.last().Instruction,
-                 QStringLiteral("Replaced 2 files with copy-on-write clones, freeing 512.01 KB."));
+                 QStringLiteral("Replaced 2 files with copy-on-write clones, freeing 34 MB."));
         const struct stat Kept = StatOf(Paths[0]), Clone = StatOf(Paths[1]);
         QCOMPARE(Kept.st_ino, KeptBefore.st_ino);
         QCOMPARE(Kept.st_mtim.tv_nsec, KeptBefore.st_mtim.tv_nsec);
-        QVERIFY(Clone.st_ino != Kept.st_ino && Clone.st_ino != OneBefore.st_ino);
+        QCOMPARE(AccessOf(Paths[0]), KeptAccess);
+        QVERIFY(Clone.st_ino != Kept.st_ino);
+        if (Dedupe)
+            QCOMPARE(Clone.st_ino, OneBefore.st_ino);
+        else
+            QVERIFY(Clone.st_ino != OneBefore.st_ino);
         QCOMPARE(Clone.st_nlink, nlink_t(1));
         QCOMPARE(Clone.st_mode & 07777, mode_t(0604));
         QCOMPARE(Clone.st_uid, uid_t(1234));
         QCOMPARE(Clone.st_gid, gid_t(5678));
         QCOMPARE(Clone.st_mtim.tv_sec, Old[1].tv_sec);
         QCOMPARE(Clone.st_mtim.tv_nsec, Old[1].tv_nsec);
+        QCOMPARE(AccessOf(Paths[1]), OneAccess);
         for (const QString &Path : Paths) {
             QCOMPARE(Read(Path), Content);
             QVERIFY2(SharesExtents(Path), qPrintable(Path));
             QVERIFY(Temporaries(QFileInfo(Path).absolutePath()).isEmpty());
         }
+    }
+
+    void dedupeComparesAgain_data()
+    {
+        QTest::addColumn<QString>("Kind");
+        QTest::newRow("xfs") << QStringLiteral("xfs");
+        QTest::newRow("btrfs") << QStringLiteral("btrfs");
+    }
+    // The kernel compares the bytes once more under its lock: a checked file rewritten in
+    // place with its size and time kept, right before the dedupe, is left with its new bytes.
+    void dedupeComparesAgain()
+    {
+        QFETCH(QString, Kind);
+        TScratchFileSystem Scratch(Kind);
+        if (!Scratch.Valid())
+            QSKIP(qPrintable(QStringLiteral("no ") + Kind + QStringLiteral(" image: ") + Scratch.Reason()));
+        TFixture F;
+        const QByteArray Content(1 << 20, 'c');
+        QStringList Paths;
+        for (const char *Name : {"/kept", "/copy"}) {
+            QFile File(Scratch.Path() + QLatin1String(Name));
+            QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Content) == Content.size());
+            Paths << File.fileName();
+        }
+        TResultNode *Group = F.Model.AddGroup(Content.size());
+        AddResultFile(F.Model, Group, Paths[0], false);
+        AddResultFile(F.Model, Group, Paths[1], true);
+        const ino_t Inode = StatOf(Paths[1]).st_ino;
+        F.Options.DeleteMode = dmReflink;
+        F.Options.ConfirmDeletion = false;
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false}); // replacing asks even so
+        F.Actions.ReplaceHook = [&](TReplaceStep Step) {
+            if (Step == TReplaceStep::Dedupe)
+                ReplaceKeepingTime(Paths[1], false);
+            return 0;
+        };
+
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(StatOf(Paths[1]).st_ino, Inode);
+        QCOMPARE(Read(Paths[1]), QByteArray(Content.size(), 'z'));
+        QCOMPARE(Read(Paths[0]), Content);
+        QVERIFY(!SharesExtents(Paths[1]));
+        QCOMPARE(F.Model.Group(0)->ChildCount(), 2);
+        QCOMPARE(F.Dialogs.Notices.size(), 2);
+        QVERIFY2(F.Dialogs.Notices.last().Content.contains(QStringLiteral("it changed after it was listed")),
+                 qPrintable(F.Dialogs.Notices.last().Content));
     }
 
 private:
