@@ -377,6 +377,99 @@ private slots:
         QVERIFY(!QFileInfo::exists(Sub + QStringLiteral("/.Trash-0")));
     }
 
+    void linkEntries_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::newRow("move") << QStringLiteral("move");
+        QTest::newRow("backup") << QStringLiteral("backup");
+        QTest::newRow("copy") << QStringLiteral("copy");
+    }
+    // A listed symbolic link to a file outside the search: a move or backup would move only the
+    // link, so it stays and is reported; a copy copies the content.
+    void linkEntries()
+    {
+        QFETCH(QString, Command);
+        TFixture F;
+        const QByteArray Bytes = Content('l', 5000);
+        const QString Outside = F.Tree.File(QStringLiteral("outside/song.mp3"), Bytes);
+        const QString Copy = F.Tree.File(QStringLiteral("music/b/song.mp3"), Bytes);
+        F.Tree.Folder(QStringLiteral("music/a"));
+        const QString Link = F.Tree.Path(QStringLiteral("music/a/song.mp3"));
+        QVERIFY(QFile::link(Outside, Link));
+        TResultNode *Group = F.Model.AddGroup(Bytes.size());
+        AddSpelled(F.Model, Group, F.Tree.Path(QStringLiteral("music/a/")), QStringLiteral("song.mp3"), true);
+        AddResultFile(F.Model, Group, Copy, false);
+        const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
+        F.Options.DeleteMode = dmBackup;
+        F.Options.KeepFilePath = false;
+        F.Dirs.BackupDir = Dest + u'/';
+        F.Dialogs.FolderAnswers.enqueue(Dest);
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Run(Command);
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QVERIFY(QFileInfo(Link).isSymLink());
+        QCOMPARE(Read(Outside), Bytes);
+        const QStringList Moved = QDir(Dest).entryList(QDir::Files | QDir::System | QDir::Hidden);
+        if (Command == QLatin1String("copy")) {
+            QCOMPARE(Moved, QStringList{QStringLiteral("song.mp3")});
+            QVERIFY(!QFileInfo(Dest + QStringLiteral("/song.mp3")).isSymLink());
+            QCOMPARE(Read(Dest + QStringLiteral("/song.mp3")), Bytes);
+        } else {
+            QCOMPARE(Moved, QStringList());
+            QVERIFY2(F.Dialogs.Notices.last().Content.contains(QStringLiteral("moving it would move only the link")),
+                     qPrintable(F.Dialogs.Notices.last().Content));
+        }
+    }
+
+    void backupFolderInsideSearch_data()
+    {
+        QTest::addColumn<QString>("Backup");
+        QTest::addColumn<bool>("Refused");
+        QTest::newRow("inside a searched folder") << QStringLiteral("home/backup") << true;
+        QTest::newRow("the searched folder itself") << QStringLiteral("home") << true;
+        QTest::newRow("reached through a link into the search") << QStringLiteral("homelink/backup") << true;
+        QTest::newRow("inside the folder of a file being moved") << QStringLiteral("elsewhere/g/backup") << true;
+        QTest::newRow("outside") << QStringLiteral("drive/backup") << false;
+    }
+    // A backup folder inside the searched folders (however it is spelled) is refused before
+    // anything moves; one outside is asked about once, then used.
+    void backupFolderInsideSearch()
+    {
+        QFETCH(QString, Backup);
+        QFETCH(bool, Refused);
+        TFixture F;
+        const QByteArray Bytes = Content('b', 3000);
+        F.Tree.Folder(QStringLiteral("home/backup"));
+        F.Tree.Folder(QStringLiteral("drive/backup"));
+        F.Tree.Folder(QStringLiteral("elsewhere/g/backup"));
+        QVERIFY(QFile::link(F.Tree.Path(QStringLiteral("home")), F.Tree.Path(QStringLiteral("homelink"))));
+        const QString Checked = F.Tree.File(QStringLiteral("elsewhere/g/photo.jpg"), Bytes);
+        const QString Kept = F.Tree.File(QStringLiteral("home/photo.jpg"), Bytes);
+        TResultNode *Group = F.Model.AddGroup(Bytes.size());
+        AddResultFile(F.Model, Group, Checked, true);
+        AddResultFile(F.Model, Group, Kept, false);
+        F.Actions.SearchedFolders = [&F] { return QStringList{F.Tree.Path(QStringLiteral("home"))}; };
+        F.Options.DeleteMode = dmBackup;
+        F.Dirs.BackupDir = F.Tree.Path(Backup) + u'/';
+        F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Actions.DeleteCheckedFiles();
+        QTRY_VERIFY(!F.Actions.Busy());
+
+        QCOMPARE(QFileInfo::exists(Checked), Refused);
+        QVERIFY(!F.Dialogs.Notices.isEmpty());
+        if (Refused) {
+            QCOMPARE(F.Dialogs.Notices.size(), 1);
+            QCOMPARE(F.Dialogs.Notices[0].Instruction, QStringLiteral("The backup folder lies inside the searched folders."));
+        } else {
+            QCOMPARE(F.Dialogs.Notices.size(), 2);
+            QCOMPARE(F.Dialogs.Notices[0].Title, QStringLiteral("Back Up Files"));
+            QCOMPARE(Read(F.Tree.Path(Backup) + Checked), Bytes);
+        }
+    }
+
     void killWhileAside_data()
     {
         QTest::addColumn<QString>("Step");
