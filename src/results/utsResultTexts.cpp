@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <limits>
+
 namespace {
 
 // The locale's long time format with its time-zone field left out: a packed time has none.
@@ -47,9 +49,12 @@ QString GroupHeaderText(const TResultNode &Group)
 {
     const int64_t count = Group.ChildCount();
     const int64_t size = Group.Size();
+    // A size read from a damaged session can be anything: the total stops at the largest one.
+    int64_t total = 0;
+    if (__builtin_mul_overflow(size, count, &total))
+        total = size < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     return FormatMessage(QStringLiteral("CONST_ListViewHeaderText"),
-                         {QLocale().toString(qlonglong(count)), FileSizeText(size),
-                          FileSizeText(size * count)});
+                         {QLocale().toString(qlonglong(count)), FileSizeText(size), FileSizeText(total)});
 }
 
 QString ResultCellText(const TResultNode &Node, int Column)
