@@ -76,21 +76,6 @@ private:
     bool FMounted = false;
 };
 
-// Adds the file Dir + Name as it is on disk, with Dir spelled exactly as given.
-TResultNode *AddSpelled(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name, bool Checked)
-{
-    const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
-    auto Record = std::make_unique<TFileData>();
-    Record->kind = fkDuplicate;
-    Record->Name = Name;
-    Record->Dir = Dir;
-    Record->Size = Info.Size;
-    Record->Device = Info.Device;
-    Record->Inode = Info.Inode;
-    Record->MTimeNs = Info.MTimeNs;
-    return Model.AddFile(Group, std::move(Record), Checked, true);
-}
-
 // The names the program left in Folder under its own temporary names.
 QStringList Leftovers(const QString &Folder)
 {
@@ -140,8 +125,8 @@ private slots:
             QSKIP(qPrintable(Mirror.Reason()));
         const TPathInfo Before = StatPath(QFile::encodeName(Real).constData());
         TResultNode *Group = F.Model.AddGroup(Bytes.size());
-        AddSpelled(F.Model, Group, F.Tree.Path(QStringLiteral("real/")), QStringLiteral("photo.jpg"), !CheckMirror);
-        AddSpelled(F.Model, Group, F.Tree.Path(QStringLiteral("mirror/")), QStringLiteral("photo.jpg"), CheckMirror);
+        AddSpelledResultFile(F.Model, Group, F.Tree.Path(QStringLiteral("real/")), QStringLiteral("photo.jpg"), !CheckMirror);
+        AddSpelledResultFile(F.Model, Group, F.Tree.Path(QStringLiteral("mirror/")), QStringLiteral("photo.jpg"), CheckMirror);
         QVERIFY(Group->Child(0)->Data->Device != Group->Child(1)->Data->Device);
 
         const QMap<QString, TDeleteMode> Modes = {{QStringLiteral("trash"), dmRecycle},
@@ -288,7 +273,7 @@ private slots:
         }
         F.Model.SetProtectedFolders({Protected});
         TResultNode *Group = F.Model.AddGroup(Bytes.size());
-        TResultNode *Node = AddSpelled(F.Model, Group, Dir, QStringLiteral("a.jpg"), true);
+        TResultNode *Node = AddSpelledResultFile(F.Model, Group, Dir, QStringLiteral("a.jpg"), true);
         AddResultFile(F.Model, Group, Copy, false);
         // The spelling gets past the list's own marks; the command must still keep the file.
         QVERIFY(Node->Checked);
@@ -397,7 +382,7 @@ private slots:
         const QString Link = F.Tree.Path(QStringLiteral("music/a/song.mp3"));
         QVERIFY(QFile::link(Outside, Link));
         TResultNode *Group = F.Model.AddGroup(Bytes.size());
-        AddSpelled(F.Model, Group, F.Tree.Path(QStringLiteral("music/a/")), QStringLiteral("song.mp3"), true);
+        AddSpelledResultFile(F.Model, Group, F.Tree.Path(QStringLiteral("music/a/")), QStringLiteral("song.mp3"), true);
         AddResultFile(F.Model, Group, Copy, false);
         const QString Dest = F.Tree.Folder(QStringLiteral("dest"));
         F.Options.DeleteMode = dmBackup;

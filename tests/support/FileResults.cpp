@@ -8,11 +8,17 @@
 
 TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QString &Path, bool Checked)
 {
-    const TPathInfo Info = StatPath(QFile::encodeName(Path).constData());
+    return AddSpelledResultFile(Model, Group, QFileInfo(Path).absolutePath() + u'/', QFileInfo(Path).fileName(), Checked);
+}
+
+TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name,
+                                  bool Checked)
+{
+    const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
     auto Record = std::make_unique<TFileData>();
     Record->kind = fkDuplicate;
-    Record->Name = QFileInfo(Path).fileName();
-    Record->Dir = QFileInfo(Path).absolutePath() + u'/';
+    Record->Name = Name;
+    Record->Dir = Dir;
     Record->Size = Info.Size;
     Record->Age = PackDosDateTime(std::time_t(Info.MTime));
     Record->Device = Info.Device;

@@ -11,6 +11,9 @@
 void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &Layout);
 // Adds the file at Path, as it is now on disk, to Group.
 TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QString &Path, bool Checked);
+// The same for the file Dir + Name, with Dir (ending in "/") kept exactly as spelled.
+TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name,
+                                  bool Checked);
 // The results in the same notation, relative to Root.
 QString ResultsLayout(const TResultsModel &Model, const QString &Root);
 // The file node of the file Relative to Root, or none.
