@@ -164,29 +164,21 @@ TRemovalProof::~TRemovalProof()
 
 TRemovalCheck TRemovalProof::Recheck(const QByteArray &NowPath) const
 {
+    // The same device and inode with the same size and time as at the proof: the very file
+    // that was compared, unchanged (the open descriptor would tell no more).
     TRemovalCheck Check;
     const TPathInfo Info = StatPath(NowPath.constData());
-    TFileIdentity Now;
     if (!Info.Exists || !Info.IsFile || !MatchesIdentity(Info, FTarget)) {
         Check.Reason = TLeftReason::Changed;
         return Check;
     }
-    Now = FTarget;
-    if (FTargetFd >= 0) {
-        TFileIdentity Open;
-        if (!IdentityOfFd(FTargetFd, Open) || !SameIdentity(Open, FTarget)) {
-            Check.Reason = TLeftReason::Changed;
-            return Check;
-        }
-    }
     if (FSurvivorFd < 0)
         return Check;
-    // The copy must open by its own path as the file proven, and be another file than the one
-    // just moved aside: one file seen under two names no longer opens under the other.
-    TOpenFile Survivor(FSurvivorPath);
-    TFileIdentity Kept, Proven;
-    if (Survivor.Fd() < 0 || !IdentityOfFd(Survivor.Fd(), Kept) || !IdentityOfFd(FSurvivorFd, Proven)
-        || !SameIdentity(Kept, FSurvivor) || !SameIdentity(Proven, FSurvivor) || Kept.SameFileAs(Now)) {
+    // The copy must still be found by its own path as the file proven, and be another file
+    // than the one just moved aside: one file seen under two names is gone under the other.
+    const TPathInfo Kept = StatPath(QFile::encodeName(FSurvivorPath).constData());
+    if (!Kept.Exists || !Kept.IsFile || !MatchesIdentity(Kept, FSurvivor)
+        || (Kept.Device == FTarget.Device && Kept.Inode == FTarget.Inode)) {
         Check.Reason = TLeftReason::NotSeparate;
         Check.Other = FSurvivorPath;
     }

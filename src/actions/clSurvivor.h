@@ -93,6 +93,8 @@ public:
 
 private:
     friend TRemovalCheck ProveBeforeRemoval(const TRemovalTarget &, TRemovalProof &, const std::function<bool()> &);
+    // The compared files stay open until the last look, so that their inode numbers cannot
+    // pass to other files meanwhile.
     int FTargetFd = -1;
     TFileIdentity FTarget;
     int FSurvivorFd = -1;

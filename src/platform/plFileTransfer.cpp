@@ -119,7 +119,7 @@ TFileTransferStatus Copy(const QByteArray &Source, const QByteArray &Target, str
         Fd = ::open(Temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (Fd < 0) {
             const int Code = errno;
-            TempJournal::Done(Key);
+            TempJournal::Done(Key, Code != EEXIST);
             errno = Code;
             if (Code != EEXIST)
                 break;

@@ -73,11 +73,11 @@ public:
         FKey = TempJournal::Add(TTempKind::SwapBack, FFolder, Name, FOriginal, FInode);
         return FKey ? Name : QByteArray();
     }
-    // The reserved name was not made after all.
-    void Release()
+    // The reserved name was not made after all (Gone false: another file has it).
+    void Release(bool Gone = true)
     {
         if (FKey)
-            TempJournal::Done(FKey);
+            TempJournal::Done(FKey, Gone);
         FKey = 0;
     }
     const char *Name() const { return FName.constData(); }
@@ -306,7 +306,7 @@ int MakeLink(int Survivor, int Dir, TTemporary &Temporary)
             return 0;
         }
         const int Code = errno;
-        Temporary.Release();
+        Temporary.Release(Code != EEXIST);
         if (Code != EEXIST)
             return Code;
     }
@@ -329,7 +329,7 @@ int MakeClone(int Survivor, int Dir, const struct stat &Checked, int CheckedFd, 
             Temporary.Set(Name);
         } else {
             const int Code = errno;
-            Temporary.Release();
+            Temporary.Release(Code != EEXIST);
             if (Code != EEXIST)
                 return Code;
         }

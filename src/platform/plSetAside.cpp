@@ -84,7 +84,7 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
         Aside = Folder + '/' + Hidden;
         Code = RenameNoReplace(Original.constData(), Aside.constData());
         if (Code != 0)
-            TempJournal::Done(Key);
+            TempJournal::Done(Key, Code != EEXIST);
     }
     if (Code != 0) {
         Result.Error = Code;

@@ -68,16 +68,21 @@ public:
         Append("C " + QByteArray::number(Key) + ' ' + char(Kind) + '\n');
     }
 
-    void Done(uint64_t Key)
+    void Done(uint64_t Key, bool Gone)
     {
         std::lock_guard Lock(FMutex);
-        if (FLive.erase(Key) == 0)
+        const auto Found = FLive.find(Key);
+        if (Found == FLive.end())
             return;
-        Append("D " + QByteArray::number(Key) + '\n');
+        // A name that no longer exists is passed over by a recovery anyway; a name that exists
+        // but is not ours, and a file left in the trash on purpose, must be marked as done.
+        if (!Gone || Found->second.Kind == TTempKind::FromTrash)
+            Append("D " + QByteArray::number(Key) + '\n');
+        FLive.erase(Found);
         // With nothing outstanding the record starts afresh now and then, so that it stays
         // small without a truncation for every file.
-        if (FLive.empty() && ::lseek(FFd, 0, SEEK_END) > TruncateAbove)
-            (void)::ftruncate(FFd, 0);
+        if (FLive.empty() && FWritten > TruncateAbove && ::ftruncate(FFd, 0) == 0)
+            FWritten = 0;
     }
 
     // Whether Path is this process's own record.
@@ -112,11 +117,14 @@ private:
     bool Append(const QByteArray &Line)
     {
         const ssize_t Written = ::write(FFd, Line.constData(), size_t(Line.size()));
+        if (Written > 0)
+            FWritten += Written;
         return Written == Line.size();
     }
 
     std::mutex FMutex;
     int FFd = -1;
+    off_t FWritten = 0; // bytes appended since the record was last emptied
     QString FPath;
     uint64_t FLastKey = 0;
     std::map<uint64_t, TEntry> FLive;
@@ -238,7 +246,7 @@ uint64_t Add(TTempKind Kind, const QByteArray &Folder, const QByteArray &Tempora
 
 void Change(uint64_t Key, TTempKind Kind) { TJournal::Instance().Change(Key, Kind); }
 
-void Done(uint64_t Key) { TJournal::Instance().Done(Key); }
+void Done(uint64_t Key, bool Gone) { TJournal::Instance().Done(Key, Gone); }
 
 TRecovery Recover()
 {

@@ -35,8 +35,10 @@ uint64_t Add(TTempKind Kind, const QByteArray &Folder, const QByteArray &Tempora
              const QByteArray &Original = QByteArray(), uint64_t Inode = 0);
 // The recorded name's kind changes (a swap is about to happen, say).
 void Change(uint64_t Key, TTempKind Kind);
-// The temporary name no longer exists; nothing is left to do for it.
-void Done(uint64_t Key);
+// The step of the temporary name is over; nothing is left to do for it. Gone: the name no
+// longer exists (removed or renamed), or was never made; false when something else has it (a
+// name taken by another file).
+void Done(uint64_t Key, bool Gone = true);
 
 // What a recovery did, for one notice.
 struct TRecovery
