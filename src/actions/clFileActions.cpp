@@ -17,7 +17,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <set>
 #include <unordered_set>
@@ -46,7 +49,48 @@ const char *const DeleteNote[] = {
 
 bool IsDirectory(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
 
-// Runs Work on a thread of its own while this thread keeps serving its events every 30 ms, so
+// One long-lived thread that does the file work of the commands, a job at a time, so that a
+// command over thousands of files does not start a thread for each file. It is never joined:
+// it ends with the process.
+class TFileWorker
+{
+public:
+    static TFileWorker &Instance()
+    {
+        static TFileWorker *Worker = new TFileWorker;
+        return *Worker;
+    }
+    void Post(std::function<void()> Job)
+    {
+        {
+            std::lock_guard Lock(FMutex);
+            FJobs.push_back(std::move(Job));
+        }
+        FReady.notify_one();
+    }
+
+private:
+    TFileWorker() { std::thread([this] { Run(); }).detach(); }
+    [[noreturn]] void Run()
+    {
+        for (;;) {
+            std::function<void()> Job;
+            {
+                std::unique_lock Lock(FMutex);
+                FReady.wait(Lock, [this] { return !FJobs.empty(); });
+                Job = std::move(FJobs.front());
+                FJobs.pop_front();
+            }
+            Job();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FReady;
+    std::deque<std::function<void()>> FJobs;
+};
+
+// Runs Work on the file worker while this thread keeps serving its events every 30 ms, so
 // that the windows keep painting while a file system is slow to answer (one removal of a
 // large file can take a tenth of a second, a copy far longer). Work must not touch the
 // results or any window.
@@ -54,12 +98,11 @@ template <typename TWork>
 auto WhilePumping(TWork Work) -> decltype(Work())
 {
     using TResult = decltype(Work());
-    std::packaged_task<TResult()> Task(std::move(Work));
-    std::future<TResult> Done = Task.get_future();
-    std::thread Thread(std::move(Task));
+    auto Task = std::make_shared<std::packaged_task<TResult()>>(std::move(Work));
+    std::future<TResult> Done = Task->get_future();
+    TFileWorker::Instance().Post([Task] { (*Task)(); });
     while (Done.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
         QCoreApplication::processEvents();
-    Thread.join();
     return Done.get();
 }
 
