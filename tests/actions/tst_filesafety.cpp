@@ -4,6 +4,7 @@
 
 #include "FileActionsFixture.h"
 #include "FileResults.h"
+#include "MirrorMount.h"
 #include "OtherFileSystem.h"
 #include "ScratchFileSystem.h"
 #include "TempHome.h"
@@ -27,54 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool Run(const QString &Program, const QStringList &Arguments, QString *Output = nullptr)
-{
-    QProcess Process;
-    Process.setProcessChannelMode(QProcess::MergedChannels);
-    Process.start(Program, Arguments);
-    const bool Ok = Process.waitForFinished(30000) && Process.exitStatus() == QProcess::NormalExit
-        && Process.exitCode() == 0;
-    if (Output)
-        *Output = QString::fromLocal8Bit(Process.readAll()).trimmed();
-    return Ok;
-}
-
-// A folder shown again at another place: by bindfs (FUSE, other device and inode numbers for
-// the same files) or by a bind mount. Unmounted at the end, whatever the test did.
-class TMirror
-{
-public:
-    TMirror(const QString &Source, const QString &Target, bool Fuse) : FTarget(Target)
-    {
-        QDir().mkpath(Target);
-        if (::geteuid() != 0) {
-            FReason = QStringLiteral("mounting needs root");
-            return;
-        }
-        const QString Program = Fuse ? QStandardPaths::findExecutable(QStringLiteral("bindfs")) : QStringLiteral("mount");
-        if (Program.isEmpty()) {
-            FReason = QStringLiteral("bindfs is not installed");
-            return;
-        }
-        QString Output;
-        FMounted = Fuse ? Run(Program, {Source, Target}, &Output)
-                        : Run(Program, {QStringLiteral("--bind"), Source, Target}, &Output);
-        if (!FMounted)
-            FReason = QStringLiteral("cannot mount: ") + Output;
-    }
-    ~TMirror()
-    {
-        if (FMounted && !Run(QStringLiteral("umount"), {FTarget}))
-            Run(QStringLiteral("umount"), {QStringLiteral("-l"), FTarget});
-    }
-    bool Valid() const { return FMounted; }
-    QString Reason() const { return FReason; }
-
-private:
-    QString FTarget, FReason;
-    bool FMounted = false;
-};
 
 // The names the program left in Folder under its own temporary names.
 QStringList Leftovers(const QString &Folder)
@@ -352,7 +305,7 @@ private slots:
         if (!Btrfs.Valid())
             QSKIP(qPrintable(Btrfs.Reason()));
         const QString Sub = Btrfs.Path() + QStringLiteral("/sub");
-        QVERIFY(Run(QStringLiteral("btrfs"), {QStringLiteral("subvolume"), QStringLiteral("create"), Sub}));
+        QVERIFY(RunToEnd(QStringLiteral("btrfs"), {QStringLiteral("subvolume"), QStringLiteral("create"), Sub}));
         QFile Inner(Sub + QStringLiteral("/a.txt"));
         QVERIFY(Inner.open(QIODevice::WriteOnly) && Inner.write("x") == 1);
         Inner.close();

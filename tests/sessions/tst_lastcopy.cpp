@@ -1,4 +1,5 @@
 #include "FileActionsFixture.h"
+#include "MirrorMount.h"
 #include "TempHome.h"
 #include "clSessionCommands.h"
 #include "clSessionFile.h"
@@ -152,6 +153,41 @@ private slots:
         QCOMPARE(File.readAll(), QByteArray("the one copy"));
         QVERIFY(QFileInfo::exists(Other));
         QCOMPARE(F.Removed(FData + QStringLiteral("/Trash/files")), 0);
+    }
+
+    void sessionNamesOneFileThroughMirror_data()
+    {
+        QTest::addColumn<int>("Mode");
+        QTest::addColumn<bool>("CheckMirror");
+        for (int Mode = 0; Mode < DeleteModeCount; ++Mode)
+            for (const bool Mirror : {false, true})
+                QTest::addRow("%s, %s checked", ModeName(Mode), Mirror ? "mirror" : "real") << Mode << Mirror;
+    }
+    // A session naming one file in its folder and again through a FUSE mount of that folder
+    // (other device and inode numbers) loads both; no delete mode removes the only copy.
+    void sessionNamesOneFileThroughMirror()
+    {
+        QFETCH(int, Mode);
+        QFETCH(bool, CheckMirror);
+        TSessionFixture F;
+        const QString Only = F.Tree.File(QStringLiteral("g/only.txt"), "the one copy");
+        const TMirror Mirror(F.Tree.Path(QStringLiteral("g")), F.Tree.Path(QStringLiteral("mirror")), true);
+        if (!Mirror.Valid())
+            QSKIP(qPrintable(Mirror.Reason()));
+        const QString Other = F.Tree.Path(QStringLiteral("mirror/only.txt"));
+        const QString Session =
+            F.Tree.File(QStringLiteral("mirror.session"), SessionOf({{Only, !CheckMirror}, {Other, CheckMirror}}, 12));
+
+        F.Load(Session);
+        QCOMPARE(F.Model.GroupCount(), 1);
+        QCOMPARE(F.Model.Group(0)->ChildCount(), 2);
+        F.Delete(Mode);
+        QFile File(Only);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QCOMPARE(File.readAll(), QByteArray("the one copy"));
+        QCOMPARE(F.Removed(FData + QStringLiteral("/Trash/files")), 0);
+        QCOMPARE(QDir(F.Tree.Path(QStringLiteral("g"))).entryList({QStringLiteral(".paxmere-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void timeZoneChange_data()
