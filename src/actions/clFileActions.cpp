@@ -24,8 +24,6 @@
 #include <thread>
 #include <set>
 #include <unordered_set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -129,29 +127,6 @@ const char *const ReplaceNote[] = {
 void Cancel() { ScanStatus.CancelProcess = true; }
 
 } // namespace
-
-bool DeleteFileForced(const QString &Path, int *Error)
-{
-    const QByteArray P = QFile::encodeName(Path);
-    if (::unlink(P.constData()) == 0)
-        return true;
-    const int First = errno;
-    auto Failed = [Error](int Code) {
-        if (Error)
-            *Error = Code;
-        return false;
-    };
-    struct stat Info {};
-    if (::lstat(P.constData(), &Info) != 0 || S_ISLNK(Info.st_mode) || (Info.st_mode & S_IWUSR))
-        return Failed(First);
-    if (::chmod(P.constData(), Info.st_mode | S_IWUSR) != 0)
-        return Failed(First);
-    if (::unlink(P.constData()) == 0)
-        return true;
-    const int Second = errno;
-    ::chmod(P.constData(), Info.st_mode & 07777);
-    return Failed(Second);
-}
 
 int64_t FreedSpace(const PNodeArray &Nodes)
 {

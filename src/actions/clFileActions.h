@@ -49,11 +49,6 @@ struct TFileActionOptions
     bool KeepFilePath = true;
 };
 
-// Deletes a file for good. When that fails, gives the owner write permission (the read-only
-// mark of other systems) and tries once more; the permission goes back if that fails too.
-// On failure Error (when given) receives the system's error number.
-bool DeleteFileForced(const QString &Path, int *Error = nullptr);
-
 class TFileActions : public QObject
 {
     Q_OBJECT

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -47,13 +46,15 @@ QString FolderOf(const QString &Path)
     return Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
 }
 
-// The real paths of the folders of the survivors met in one command, each resolved once.
+} // namespace
+
+// The real paths of the folders of the survivors met in one command, each resolved once; used
+// by the one thread that works through the command's files.
 class TRealFolders
 {
 public:
     QString Of(const QString &Folder)
     {
-        std::lock_guard Lock(FMutex);
         const auto Known = FPaths.find(Folder);
         if (Known != FPaths.end())
             return Known->second;
@@ -64,40 +65,29 @@ public:
         FPaths.emplace(Folder, Path);
         return Path;
     }
-    void Clear()
-    {
-        std::lock_guard Lock(FMutex);
-        FPaths.clear();
-    }
 
 private:
-    std::mutex FMutex;
     std::map<QString, QString> FPaths;
 };
 
-TRealFolders &RealFolders()
-{
-    static TRealFolders Folders;
-    return Folders;
-}
+namespace {
 
 // Whether the candidate really lies in a trash, looked up once.
-bool InTrash(TSurvivorCandidate &Candidate)
+bool InTrash(TSurvivorCandidate &Candidate, TRealFolders &Folders)
 {
     if (Candidate.InTrash < 0) {
-        const qsizetype Slash = Candidate.Path.lastIndexOf(QLatin1Char('/'));
-        const QString Real = RealFolders().Of(Slash <= 0 ? QStringLiteral("/") : Candidate.Path.left(Slash));
-        Candidate.InTrash = InTrashFolder(Real + Candidate.Path.mid(Slash)) ? 1 : 0;
+        const QString Name = Candidate.Path.mid(Candidate.Path.lastIndexOf(QLatin1Char('/')));
+        Candidate.InTrash = InTrashFolder(Folders.Of(FolderOf(Candidate.Path)) + Name) ? 1 : 0;
     }
     return Candidate.InTrash == 1;
 }
 
 // Whether the candidate proves Target (open as TargetFd with identity Now); on Equal, File
 // holds the candidate open.
-TContentCompare Proves(TSurvivorCandidate &Candidate, TOpenFile &File, int TargetFd, const TFileIdentity &Now,
-                       TFileIdentity &Identity, const std::function<bool()> &Between)
+TContentCompare Proves(TSurvivorCandidate &Candidate, TRealFolders &Folders, TOpenFile &File, int TargetFd,
+                       const TFileIdentity &Now, TFileIdentity &Identity, const std::function<bool()> &Between)
 {
-    if (InTrash(Candidate))
+    if (InTrash(Candidate, Folders))
         return TContentCompare::Different;
     if (File.Fd() < 0 || !IdentityOfFd(File.Fd(), Identity) || !MatchesIdentity(Identity, Candidate.Identity)
         || Identity.SameFileAs(Now) || Identity.Size != Now.Size)
@@ -114,8 +104,7 @@ bool SameIdentity(const TFileIdentity &A, const TFileIdentity &B)
 
 std::vector<TRemovalTarget> PlanRemoval(const PNodeArray &Nodes, bool Protect)
 {
-    // Folders are resolved afresh for each command.
-    RealFolders().Clear();
+    const auto Folders = std::make_shared<TRealFolders>();
     std::vector<TRemovalTarget> Targets;
     Targets.reserve(Nodes.size());
     std::unordered_set<const TResultNode *> Removed(Nodes.begin(), Nodes.end());
@@ -134,6 +123,7 @@ std::vector<TRemovalTarget> PlanRemoval(const PNodeArray &Nodes, bool Protect)
             std::shared_ptr<TSurvivorGroup> &Group = Groups[Node->Parent];
             if (!Group) {
                 Group = std::make_shared<TSurvivorGroup>();
+                Group->RealFolders = Folders;
                 if (Node->Parent)
                     for (const auto &Other : Node->Parent->Children) {
                         if (Removed.count(Other.get()) || !Other->Data || Other->NodeKind != nkFile)
@@ -217,6 +207,8 @@ TRemovalCheck ProveBeforeRemoval(const TRemovalTarget &Target, TRemovalProof &Pr
         return Check;
     }
     TSurvivorGroup &Group = *Target.Survivors;
+    if (!Group.RealFolders)
+        Group.RealFolders = std::make_shared<TRealFolders>();
     const int Count = int(Group.Files.size());
     // The survivor proven last first, then the others in order.
     for (int Step = -1; Step < Count; ++Step) {
@@ -226,7 +218,7 @@ TRemovalCheck ProveBeforeRemoval(const TRemovalTarget &Target, TRemovalProof &Pr
         TSurvivorCandidate &Candidate = Group.Files[size_t(Index)];
         TOpenFile Survivor(Candidate.Path);
         TFileIdentity Identity;
-        switch (Proves(Candidate, Survivor, File.Fd(), Now, Identity, Between)) {
+        switch (Proves(Candidate, *Group.RealFolders, Survivor, File.Fd(), Now, Identity, Between)) {
         case TContentCompare::Equal:
             Group.Proven = Index;
             Proof.FTargetFd = File.Release();

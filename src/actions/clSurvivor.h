@@ -29,6 +29,8 @@ struct TSurvivorGroup
 {
     std::vector<TSurvivorCandidate> Files;
     int Proven = -1;
+    // The real paths of the survivors' folders, resolved once for all groups of one plan.
+    std::shared_ptr<class TRealFolders> RealFolders;
 };
 
 // One file to remove, as it was listed, with the files of its group that stay. Without a

@@ -19,6 +19,7 @@ bool TFolderSet::Covers(const QString &Dir)
         return false;
     std::lock_guard Lock(FMutex);
     if (!FResolved) {
+        FRootKnown = ::stat("/", &FRoot) == 0;
         for (const QString &Folder : std::as_const(FFolders)) {
             struct stat Info {};
             if (::stat(QFile::encodeName(Folder).constData(), &Info) == 0 && S_ISDIR(Info.st_mode))
@@ -36,10 +37,7 @@ bool TFolderSet::Covers(const QString &Dir)
 
 bool TFolderSet::Walk(const QString &Dir) const
 {
-    if (FIds.empty())
-        return false;
-    struct stat Root {};
-    if (::stat("/", &Root) != 0)
+    if (FIds.empty() || !FRootKnown)
         return false;
     int Fd = ::open(QFile::encodeName(Dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (int Depth = 0; Fd >= 0 && Depth < MaxDepth; ++Depth) {
@@ -50,7 +48,7 @@ bool TFolderSet::Walk(const QString &Dir) const
             ::close(Fd);
             return true;
         }
-        if (Info.st_dev == Root.st_dev && Info.st_ino == Root.st_ino)
+        if (Info.st_dev == FRoot.st_dev && Info.st_ino == FRoot.st_ino)
             break;
         const int Up = ::openat(Fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
         ::close(Fd);

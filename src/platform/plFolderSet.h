@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <map>
+#include <sys/stat.h>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -22,14 +23,14 @@ public:
     // once; later questions about it are answered from memory. Safe from any thread.
     bool Covers(const QString &Dir);
 
-    bool Empty() const { return FFolders.isEmpty(); }
-
 private:
     bool Walk(const QString &Dir) const;
 
     QStringList FFolders;
     std::mutex FMutex;
     bool FResolved = false;
+    bool FRootKnown = false;
+    struct stat FRoot {}; // where a walk up ends
     std::set<std::pair<uint64_t, uint64_t>> FIds;
     std::map<QString, bool> FAnswers;
 };

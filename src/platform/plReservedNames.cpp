@@ -30,18 +30,33 @@ bool IsOwnTemporaryName(QByteArrayView Name)
     return false;
 }
 
-bool IsTrashFolderName(QByteArrayView Name)
+namespace {
+
+// ".Trash", or ".Trash-" and digits, for a name as bytes or as text.
+template <typename TChar>
+bool TrashFolderName(const TChar *Name, qsizetype Size)
 {
-    if (Name == QByteArrayView(".Trash"))
-        return true;
-    const QByteArrayView Dash(".Trash-");
-    if (!Name.startsWith(Dash) || Name.size() == Dash.size())
+    const char Trash[] = ".Trash";
+    if (Size < 6)
         return false;
-    for (const char C : Name.sliced(Dash.size()))
-        if (C < '0' || C > '9')
+    for (qsizetype I = 0; I < 6; ++I)
+        if (Name[I] != TChar(Trash[I]))
+            return false;
+    if (Size == 6)
+        return true;
+    if (Size == 7 || Name[6] != TChar('-'))
+        return false;
+    for (qsizetype I = 7; I < Size; ++I)
+        if (Name[I] < TChar('0') || Name[I] > TChar('9'))
             return false;
     return true;
 }
+
+} // namespace
+
+bool IsTrashFolderName(QByteArrayView Name) { return TrashFolderName(Name.data(), Name.size()); }
+
+bool IsTrashFolderName(QStringView Name) { return TrashFolderName(Name.utf16(), Name.size()); }
 
 QString HomeTrashFolder()
 {
@@ -54,11 +69,10 @@ bool InTrashFolder(const QString &Path)
     const QString Home = HomeTrashFolder();
     if (!Home.isEmpty() && Path.startsWith(Home + QLatin1Char('/')))
         return true;
-    const QByteArray Bytes = Path.toUtf8();
     // Every folder of the path (the last component is the file itself).
     qsizetype Start = 0;
-    for (qsizetype Slash = Bytes.indexOf('/'); Slash >= 0; Slash = Bytes.indexOf('/', Start)) {
-        if (IsTrashFolderName(QByteArrayView(Bytes).sliced(Start, Slash - Start)))
+    for (qsizetype Slash = Path.indexOf(u'/'); Slash >= 0; Slash = Path.indexOf(u'/', Start)) {
+        if (IsTrashFolderName(QStringView(Path).sliced(Start, Slash - Start)))
             return true;
         Start = Slash + 1;
     }

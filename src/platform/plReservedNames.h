@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // A fresh hidden name ".paxmere-RANDOM.SUFFIX" (SUFFIX without its dot: "part", "swap", "del").
 QByteArray OwnTemporaryName(const char *Suffix);
@@ -16,6 +17,7 @@ bool IsOwnTemporaryName(QByteArrayView Name);
 // Whether a folder's name is that of a mount's trash: ".Trash" (which holds a folder per
 // user) or ".Trash-UID" for any user.
 bool IsTrashFolderName(QByteArrayView Name);
+bool IsTrashFolderName(QStringView Name);
 
 // The user's own trash folder (holding files/ and info/), without a trailing "/".
 QString HomeTrashFolder();

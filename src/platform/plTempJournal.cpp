@@ -54,18 +54,8 @@ public:
             + Encode(Temporary) + ' ' + Encode(Original) + ' ' + QByteArray::number(Inode) + '\n';
         if (!Append(Line))
             return 0;
-        FLive[Key] = {Kind, Folder, Temporary, Original, Inode};
+        FLive[Key] = Kind;
         return Key;
-    }
-
-    void Change(uint64_t Key, TTempKind Kind)
-    {
-        std::lock_guard Lock(FMutex);
-        const auto Found = FLive.find(Key);
-        if (Found == FLive.end())
-            return;
-        Found->second.Kind = Kind;
-        Append("C " + QByteArray::number(Key) + ' ' + char(Kind) + '\n');
     }
 
     void Done(uint64_t Key, bool Gone)
@@ -76,7 +66,7 @@ public:
             return;
         // A name that no longer exists is passed over by a recovery anyway; a name that exists
         // but is not ours, and a file left in the trash on purpose, must be marked as done.
-        if (!Gone || Found->second.Kind == TTempKind::FromTrash)
+        if (!Gone || Found->second == TTempKind::FromTrash)
             Append("D " + QByteArray::number(Key) + '\n');
         FLive.erase(Found);
         // With nothing outstanding the record starts afresh now and then, so that it stays
@@ -127,7 +117,7 @@ private:
     off_t FWritten = 0; // bytes appended since the record was last emptied
     QString FPath;
     uint64_t FLastKey = 0;
-    std::map<uint64_t, TEntry> FLive;
+    std::map<uint64_t, TTempKind> FLive; // this process's names still outstanding
 };
 
 int Rename2(const QByteArray &From, const QByteArray &To, unsigned Flags)
@@ -218,8 +208,6 @@ std::map<uint64_t, TEntry> Outstanding(const QByteArray &Text)
         auto Field = [](const QByteArray &Value) { return Value == "-" ? QByteArray() : QByteArray::fromPercentEncoding(Value); };
         if (F[0] == "A" && F.size() == 7 && F[2].size() == 1)
             Entries[Key] = {TTempKind(F[2][0]), Field(F[3]), Field(F[4]), Field(F[5]), F[6].toULongLong()};
-        else if (F[0] == "C" && F.size() == 3 && F[2].size() == 1 && Entries.count(Key))
-            Entries[Key].Kind = TTempKind(F[2][0]);
         else if (F[0] == "D")
             Entries.erase(Key);
     }
@@ -243,8 +231,6 @@ uint64_t Add(TTempKind Kind, const QByteArray &Folder, const QByteArray &Tempora
 {
     return TJournal::Instance().Add(Kind, Folder, Temporary, Original, Inode);
 }
-
-void Change(uint64_t Key, TTempKind Kind) { TJournal::Instance().Change(Key, Kind); }
 
 void Done(uint64_t Key, bool Gone) { TJournal::Instance().Done(Key, Gone); }
 

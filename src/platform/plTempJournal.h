@@ -29,12 +29,10 @@ namespace TempJournal {
 QString FilePath();
 
 // Records that Folder/Temporary is about to be made (Original: the user's file's name in the
-// same folder, for Restore and SwapBack). Returns a key for Change and Done; 0 when the record
+// same folder, for Restore and SwapBack). Returns a key for Done; 0 when the record
 // could not be written (the caller then does not make the name).
 uint64_t Add(TTempKind Kind, const QByteArray &Folder, const QByteArray &Temporary,
              const QByteArray &Original = QByteArray(), uint64_t Inode = 0);
-// The recorded name's kind changes (a swap is about to happen, say).
-void Change(uint64_t Key, TTempKind Kind);
 // The step of the temporary name is over; nothing is left to do for it. Gone: the name no
 // longer exists (removed or renamed), or was never made; false when something else has it (a
 // name taken by another file).

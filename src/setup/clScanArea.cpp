@@ -7,7 +7,6 @@
 #include "plReservedNames.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -65,7 +64,7 @@ void CollectNode(const TScanNode &Node, bool NetworkExpanded, std::vector<TCandi
     // A drive's trash folder ticked along with its drive is left out, as the search leaves it
     // out below a ticked folder.
     if (Descended && Node.IsFolder
-        && IsTrashFolderName(QFile::encodeName(Node.Path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty))))
+        && IsTrashFolderName(QStringView(Node.Path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty))))
         return;
     if (Node.HasCheckBox) {
         if (Node.Check == Qt::Checked) {
