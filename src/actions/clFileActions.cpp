@@ -1,5 +1,7 @@
 #include "clFileActions.h"
 
+#include "clFreeEstimate.h"
+
 #include "clDialogs.h"
 #include "clHideEntries.h"
 #include "clProgress.h"
@@ -128,14 +130,53 @@ void Cancel() { ScanStatus.CancelProcess = true; }
 
 } // namespace
 
-int64_t FreedSpace(const PNodeArray &Nodes)
+QString FreesText(const TFreeEstimate &Estimate, TDeleteMode Mode)
 {
-    std::set<std::pair<uint64_t, uint64_t>> Counted;
-    int64_t Bytes = 0;
-    for (const TResultNode *Node : Nodes)
-        if (Node->Data && (Node->Data->Inode == 0 || Counted.insert({Node->Data->Device, Node->Data->Inode}).second))
-            Bytes += Node->Data->Size;
-    return Bytes;
+    const bool Replace = IsReplaceMode(Mode);
+    const auto Count = [](int N, const char *One, const char *Many) -> QString {
+        if (N == 1)
+            return QStringLiteral("1 ") + QLatin1String(One);
+        return QString::number(N) + u' ' + QLatin1String(Many);
+    };
+    QStringList Lines;
+    const TFreedFigure &F = Estimate.Figure;
+    if (F.Bytes == 0 && F.Freeing == 0)
+        Lines << QStringLiteral("Frees nothing.");
+    else
+        Lines << QStringLiteral("Frees ") + FileSizeText(F.Bytes)
+                     + (Mode == dmRecycle ? QStringLiteral(" once the trash is emptied.") : QStringLiteral("."));
+    if (F.OtherNames > 0)
+        Lines << Count(F.OtherNames, "file keeps another name (a hard link) that stays, so it frees no space.",
+                       "files keep other names (hard links) that stay, so they free no space.");
+    if (F.LinkEntries > 0)
+        Lines << (Replace ? Count(F.LinkEntries, "entry is a symbolic link and stays as it is.",
+                                  "entries are symbolic links and stay as they are.")
+                          : Count(F.LinkEntries, "entry is a symbolic link: removing it frees no space.",
+                                  "entries are symbolic links: removing them frees no space."));
+    if (Estimate.OtherDrive > 0)
+        Lines << Count(Estimate.OtherDrive, "file has no copy that stays on its own drive",
+                       "files have no copy that stays on their own drive")
+                     + (Mode == dmReflink ? QStringLiteral("; a clone cannot reach another drive, so ")
+                                          : QStringLiteral("; a hard link cannot reach another drive, so "))
+                     + (Estimate.OtherDrive == 1 ? QStringLiteral("it stays as it is.")
+                                                 : QStringLiteral("they stay as they are."));
+    if (Estimate.AccessDiffers > 0)
+        Lines << Count(Estimate.AccessDiffers,
+                       "file differs from every copy that stays in owner, permissions or attributes, so it stays as "
+                       "it is.",
+                       "files differ from every copy that stays in owner, permissions or attributes, so they stay as "
+                       "they are.");
+    if (Estimate.OnlyProtected > 0)
+        Lines << Count(Estimate.OnlyProtected, "file has only copies in protected folders, so it is not linked.",
+                       "files have only copies in protected folders, so they are not linked.");
+    if (Estimate.NoClones > 0)
+        Lines << QStringLiteral("The drive of ")
+                     + Count(Estimate.NoClones, "file cannot share data between files (copy-on-write clones), so it "
+                                                "stays as it is.",
+                             "files cannot share data between files (copy-on-write clones), so they stay as they are.");
+    if (Estimate.Gone > 0)
+        Lines << Count(Estimate.Gone, "file is no longer at its place.", "files are no longer at their places.");
+    return Lines.join(NewLine);
 }
 
 TFileActions::TFileActions(TResultsModel &Results, TDestinationDirs &Dirs, QObject *Parent)
@@ -312,7 +353,21 @@ bool TFileActions::EnsureBackupDir()
     return IsDirectory(FDirs.BackupDir);
 }
 
-void TFileActions::FillConfirmation(TNoticeRequest &Request) const
+TFreeEstimate TFileActions::EstimateFrees() const
+{
+    if (IsReplaceMode(FOptions.DeleteMode)) {
+        const TShareKind Kind = FOptions.DeleteMode == dmReflink ? TShareKind::Clone : TShareKind::HardLink;
+        std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes, Kind);
+        return WhilePumping([Plan = std::move(Plan), Kind] { return EstimateReplacement(Plan, Kind); });
+    }
+    std::vector<QString> Paths;
+    for (const TResultNode *Node : FTargetNodes)
+        if (Node->Checked && Node->Data)
+            Paths.push_back(Node->Data->FullPath());
+    return WhilePumping([Paths = std::move(Paths)] { return EstimateRemoval(Paths); });
+}
+
+void TFileActions::FillConfirmation(TNoticeRequest &Request, const TFreeEstimate &Estimate) const
 {
     const TDeleteMode Mode = FOptions.DeleteMode;
     const bool Recycle = Mode == dmRecycle, Replace = IsReplaceMode(Mode);
@@ -363,10 +418,9 @@ void TFileActions::FillConfirmation(TNoticeRequest &Request) const
             + FillPlaceholders(QStringLiteral("%s: %s"),
                                {GetMessage(QStringLiteral("CONST_FileDateModified")), ResultDateText(Data->Age)});
     }
-    // What it frees: the trash keeps the files (and their space) until it is emptied.
-    const QString Frees = QStringLiteral("Frees ") + FileSizeText(FreedSpace(FTargetNodes));
-    Request.Content += NewLine + NewLine + Frees
-        + (Recycle ? QStringLiteral(" once the trash is emptied.") : QStringLiteral("."));
+    // What it frees, as found a moment ago: the trash keeps the files (and their space) until
+    // it is emptied.
+    Request.Content += NewLine + NewLine + FreesText(Estimate, Mode);
     if (Replace) {
         Request.Content += NewLine
             + QStringLiteral("Each group keeps at least one file to share, even when \"Prevent deletion of at least one "
@@ -388,7 +442,7 @@ bool TFileActions::Confirm()
         return true;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
-    FillConfirmation(Request);
+    FillConfirmation(Request, EstimateFrees());
     QStringList Note;
     if (IsReplaceMode(FOptions.DeleteMode))
         for (const char *Paragraph : ReplaceNote)
@@ -426,6 +480,8 @@ void TFileActions::ConfirmAndDelete()
     ScanStatus.CancelProcess = false;
     FWentCount = 0;
     FWentBytes = 0;
+    FFreedBytes = 0;
+    FKeptNames = 0;
     if (FOptions.DeleteMode == dmRecycle)
         StartRecycle();
     else if (IsReplaceMode(FOptions.DeleteMode))
@@ -492,6 +548,10 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
             if (Check.Ok()) {
                 ++FWentCount;
                 FWentBytes += Node->Data->Size;
+                if (Check.LastName)
+                    FFreedBytes += Node->Data->Size;
+                else
+                    ++FKeptNames;
                 FResults.RemoveFile(Node);
             } else {
                 Left.Add(Target.Path, Check, TFileAction::Delete);
@@ -523,8 +583,14 @@ void TFileActions::DeletePermanently()
     Summary();
     ScanStatus.Status = psIdle;
     AfterFileAction();
-    TellOutcome(QStringLiteral("Delete Files"), QStringLiteral("Deleted ") + FilesText(FWentCount, FWentBytes) + u'.',
-                Left);
+    QString Outcome = QStringLiteral("Deleted ") + FilesText(FWentCount, FWentBytes) + QStringLiteral(", freeing ")
+        + FileSizeText(FFreedBytes) + u'.';
+    if (FKeptNames > 0)
+        Outcome += FKeptNames == 1
+            ? QStringLiteral(" 1 of them keeps another name (a hard link), so its space is not free.")
+            : QString(QStringLiteral(" ") + QString::number(FKeptNames)
+                      + QStringLiteral(" of them keep other names (hard links), so their space is not free."));
+    TellOutcome(QStringLiteral("Delete Files"), Outcome, Left);
 }
 
 void TFileActions::ReplaceFiles()
@@ -774,9 +840,14 @@ void TFileActions::FinishTransfer(bool Move, const QString &Destination, const T
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Title = GetMessage(Move ? QStringLiteral("CONST_Moving_Files") : QStringLiteral("CONST_Copying_Files"));
-    Request.Instruction = FormatMessage(
-        Move ? QStringLiteral("CONST_Finished_Moving_i_Files") : QStringLiteral("CONST_Finished_Copying_i_Files"),
-        {Progress().ProgressPosition()});
+    // The title counts what was done, as the text below it does.
+    Request.Instruction = FWentCount == 0 ? (Move ? QStringLiteral("No files were moved")
+                                                  : QStringLiteral("No files were copied"))
+        : FWentCount == 1
+        ? (Move ? QStringLiteral("Finished Moving 1 File") : QStringLiteral("Finished copying 1 File"))
+        : FormatMessage(Move ? QStringLiteral("CONST_Finished_Moving_i_Files")
+                             : QStringLiteral("CONST_Finished_Copying_i_Files"),
+                        {FWentCount});
     Request.Buttons = nbOK;
     Request.CustomButtons = {QStringLiteral("Open Folder")};
     Request.CollapsedControlText = QStringLiteral("Show Additional Info");

@@ -28,7 +28,8 @@ inline constexpr int DeleteModeCount = 5;
 inline bool IsReplaceMode(TDeleteMode Mode) { return Mode == dmReflink || Mode == dmHardLink; }
 
 // The space removing Nodes frees: their sizes, each file (device and inode) counted once.
-int64_t FreedSpace(const PNodeArray &Nodes);
+// The confirmation's lines on what a command frees and what it will leave, in Mode.
+QString FreesText(const struct TFreeEstimate &Estimate, TDeleteMode Mode);
 
 // Where deleted files are backed up (always ending in "/", or empty when unset) and the
 // folder the last folder choice started from. The main window owns them; the settings
@@ -134,7 +135,9 @@ private:
     // The checked files a delete command starts from; the replace modes always keep a copy.
     PNodeArray CollectTargets(TResultNode *Group) const;
     // The confirmation's title, instruction and content for the mode and the targets.
-    void FillConfirmation(TNoticeRequest &Request) const;
+    // What the command would free now, found on the file worker.
+    struct TFreeEstimate EstimateFrees() const;
+    void FillConfirmation(TNoticeRequest &Request, const struct TFreeEstimate &Estimate) const;
     void TransferFiles(bool Move, bool Backup);
     void FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left);
     void AfterFileAction();
@@ -160,4 +163,6 @@ private:
     // What the running command did: files gone (or replaced) and their bytes.
     int FWentCount = 0;
     int64_t FWentBytes = 0;
+    int64_t FFreedBytes = 0; // of the files deleted, those whose last name went
+    int FKeptNames = 0;      // files deleted that keep another name
 };

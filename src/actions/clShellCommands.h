@@ -13,18 +13,24 @@
 
 #include <functional>
 
-// Opens a file or folder URL with the desktop's default application; false when that could
-// not be started.
-bool OpenUrlWithDesktop(const QUrl &Url);
+// Told later whether the desktop opened what it was given: empty, or the desktop's reason.
+using TDesktopAnswer = std::function<void(const QString &Reason)>;
+
+// Opens a file or folder URL with the desktop's default application; false (with Failure)
+// when that could not be started. Answered hears later whether it was opened.
+bool OpenUrlWithDesktop(const QUrl &Url, const TDesktopAnswer &Answered, QString *Failure);
 
 // The ways to the desktop; each defaults to the real one. An empty hook counts as failing.
 struct TShellHooks
 {
-    std::function<bool(const QUrl &)> OpenUrl = OpenUrlWithDesktop;
+    std::function<bool(const QUrl &, const TDesktopAnswer &, QString *)> OpenUrl = OpenUrlWithDesktop;
     std::function<bool(const QStringList &)> ShowItems = ShowItemsInFileManager;
     std::function<bool(const QString &)> ShowItemProperties = ShowItemPropertiesInFileManager;
     // Our own properties window (see ShowPropertiesForm); the window layer sets it.
     std::function<void(const QString &)> ShowOwnProperties;
+    // Told once when a command could not reach the desktop, now or when the desktop answered
+    // later: what was not done, and why.
+    std::function<void(const QString &Command, const QString &What, const QString &Reason)> Unanswered;
 };
 
 // What a command did.

@@ -270,6 +270,7 @@ TRemovalCheck DeleteWithProof(const TRemovalTarget &Target, const std::function<
         TRemovalCheck Result;
         const TAsideResult Done = RemoveAfterCheck(Target.Path, Last);
         Result.PutBackAs = Done.PutBackAs;
+        Result.LastName = Done.LastName;
         if (Done.Status == TAsideStatus::Failed) {
             Result.Reason = TLeftReason::Failed;
             Result.Error = Done.Error;

@@ -71,6 +71,7 @@ struct TRemovalCheck
     int Error = 0; // the system's error number, when there is one
     QString Other; // the copy the reason is about, when there is one
     QString PutBackAs; // the name a file refused went back under, when its own was taken meanwhile
+    bool LastName = false; // a delete removed the file's last name: its space is free
     bool Ok() const { return Reason == TLeftReason::None; }
 };
 

@@ -1,5 +1,7 @@
 #include "fPaxmere.h"
 
+#include "clFreedSpace.h"
+
 #include "clResultsItemModel.h"
 #include "clScanArea.h"
 #include "clScanAreaModel.h"
@@ -42,6 +44,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -71,6 +74,18 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
     FItemModel = new TResultsItemModel(FResults, this);
     FResultsPage->SetModel(FItemModel);
+    // The summary follows the results: counts and what the checked copies free, rewritten
+    // once per burst of changes.
+    FResultsPage->Tips()->SetSummarySource([this] { return SummaryOf(FResults); });
+    auto *SummaryTimer = new QTimer(this);
+    SummaryTimer->setSingleShot(true);
+    SummaryTimer->setInterval(0);
+    connect(SummaryTimer, &QTimer::timeout, this, [this] { FResultsPage->Tips()->UpdateSummary(); });
+    const auto SummaryLater = [SummaryTimer] { SummaryTimer->start(); };
+    connect(FItemModel, &QAbstractItemModel::dataChanged, SummaryTimer, SummaryLater);
+    connect(FItemModel, &QAbstractItemModel::modelReset, SummaryTimer, SummaryLater);
+    connect(FItemModel, &QAbstractItemModel::rowsRemoved, SummaryTimer, SummaryLater);
+    connect(FItemModel, &QAbstractItemModel::rowsInserted, SummaryTimer, SummaryLater);
     QHeaderView *Header = FResultsPage->ListView()->header();
     connect(Header, &QHeaderView::sectionClicked, this, [this](int Column) {
         // A selection works on the order it started with; saving walks the groups. The
@@ -113,8 +128,14 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
     FScanModel = new TScanAreaModel(SystemScanAreaPlaces(FDocumentsPath), this);
     FScanView = new TScanAreaView(FSearchPage->ScanTree(), FScanModel);
-    connect(FScanView, &TScanAreaView::DropRefused, this, [this](const QStringList &Refused) {
-        if (FDialogs)
+    connect(FScanView, &TScanAreaView::DropRefused, this, [this](const QStringList &Refused, const QStringList &Missing) {
+        if (!FDialogs)
+            return;
+        if (!Missing.isEmpty())
+            ShowPlacesNotTicked(*FDialogs, QStringLiteral("These files/folders do not exist and were not selected"),
+                                QStringLiteral("They may have been moved, renamed or deleted since they were dropped."),
+                                Missing);
+        if (!Refused.isEmpty())
             ShowPlacesNotTicked(*FDialogs,
                                 QStringLiteral("Only files and folders of this computer can be selected"),
                                 QStringLiteral("Network folders can be mounted with 'Map Network Drive' in the Tools "
@@ -390,6 +411,20 @@ void TPaxmereForm::BuildResultsMenu()
     OnFile("POpenFileLocation", &ShowInFolder);
     OnFile("PProperties", &ShowProperties);
     FShellHooks.ShowOwnProperties = [this](const QString &Path) { ShowPropertiesForm(Path, this); };
+    // The desktop may say no long after the command: told then, while this window is there.
+    FShellHooks.Unanswered = [Form = QPointer<TPaxmereForm>(this)](const QString &Command, const QString &What,
+                                                                  const QString &Reason) {
+        if (!Form || !Form->FDialogs)
+            return;
+        TNoticeRequest Request;
+        ResetNoticeDialog(Request);
+        Request.Title = Command;
+        Request.Instruction = What;
+        Request.Content = QStringLiteral("The desktop answered: ") + Reason;
+        Request.Buttons = nbOK;
+        Request.FooterIcon = niWarning;
+        Form->FDialogs->ShowNotice(Request);
+    };
     On("PHideFile", [this] {
         if (!CommandsFree())
             return;
@@ -416,8 +451,11 @@ void TPaxmereForm::BuildResultsMenu()
     for (QAction *A : FResultsMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     View->addActions(FResultsMenu->actions());
-    // Ctrl+S saves the results everywhere else; in the list it auto-selects.
-    TakeKey(View, QKeyCombination(Qt::CTRL | Qt::Key_S), FResultsMenu->Item("PAutoSelect"));
+    // Auto Select's key works anywhere on the results page; Ctrl+S saves everywhere.
+    QAction *AutoSelectItem = FResultsMenu->Item("PAutoSelect");
+    AutoSelectItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    View->removeAction(AutoSelectItem);
+    FResultsPage->addAction(AutoSelectItem);
     View->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(View, &QTreeView::customContextMenuRequested, this, [this, View](const QPoint &Pos) {
         const QModelIndex Index = View->indexAt(Pos);

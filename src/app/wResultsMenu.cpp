@@ -4,7 +4,7 @@ TResultsMenu::TResultsMenu(QWidget *Parent)
     : QMenu(Parent)
 {
     setObjectName(QStringLiteral("Menu_ResultsRMB"));
-    Add(this, "PAutoSelect", QStringLiteral("Auto Select"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    Add(this, "PAutoSelect", QStringLiteral("Auto Select"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Add(this, "PExpandAll", QStringLiteral("Expand All Groups"));
     Add(this, "PCollapseAll", QStringLiteral("Collapse All Groups"));
     Add(this, "PUnselectAll", QStringLiteral("Unselect All"));

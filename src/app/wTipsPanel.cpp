@@ -116,20 +116,32 @@ void TTipsPanel::WriteText()
         C.insertText(TipText(FTipIndex), Regular);
         return;
     }
-    qint32 Files = 0;
-    qint64 Size = 0;
-    {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        Files = ScanStatus.FilesFound;
-        Size = ScanStatus.DuplicateSize;
-    }
+    const TResultsSummary S = FSource ? FSource() : TResultsSummary();
     QTextCharFormat Bold = Regular;
     Bold.setFontWeight(QFont::Bold);
+    if (S.Files == 0) {
+        C.insertText(QStringLiteral("No duplicates to show."), Regular);
+        return;
+    }
+    const QLocale Locale;
+    const auto Counted = [&](int64_t N, const char *One, const char *Many) {
+        C.insertText(Locale.toString(qlonglong(N)), Bold);
+        C.insertText(QLatin1Char(' ') + QLatin1String(N == 1 ? One : Many), Regular);
+    };
     C.insertText(QStringLiteral("Found "), Regular);
-    C.insertText(QLocale().toString(Files), Bold);
-    C.insertText(QStringLiteral(" Duplicates ( "), Regular);
-    C.insertText(FileSizeText(Size), Bold);
-    C.insertText(LineBreaks(QStringLiteral(" ). Each group represents copies of one file.\r\nYou can now select "
+    Counted(S.Files, "file", "files");
+    C.insertText(QStringLiteral(" in "), Regular);
+    Counted(S.Groups, "group", "groups");
+    C.insertText(QStringLiteral(" ("), Regular);
+    C.insertText(FileSizeText(S.Bytes), Bold);
+    if (S.Checked == 0) {
+        C.insertText(QStringLiteral("); no copy is checked yet."), Regular);
+    } else {
+        C.insertText(QStringLiteral("); the checked copies free "), Regular);
+        C.insertText(FileSizeText(S.Frees.Bytes), Bold);
+        C.insertText(QStringLiteral("."), Regular);
+    }
+    C.insertText(LineBreaks(QStringLiteral(" Each group represents copies of one file.\r\nYou can now select "
                                            "and delete duplicates in each group. You should leave at least "
                                            "one (main) file per group. ")),
                  Regular);
@@ -139,6 +151,12 @@ void TTipsPanel::RefreshSummary()
 {
     if (FTipIndex == 0)
         ShowTip();
+}
+
+void TTipsPanel::UpdateSummary()
+{
+    if (FTipIndex == 0)
+        WriteText();
 }
 
 void TTipsPanel::NextTip()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "clFreedSpace.h"
+
 #include <QFrame>
 #include <QTimer>
+
+#include <functional>
 
 class QLabel;
 class QTextEdit;
@@ -22,10 +26,14 @@ public:
 
     int TipIndex() const { return FTipIndex; }
     void SetTipIndex(int Index); // clamped to 0..3
-    // Full height, visible, and the text of TipIndex. The summary reads ScanStatus.
+    // Where the summary's figures come from (the results as they are); none shows no results.
+    void SetSummarySource(std::function<TResultsSummary()> Source) { FSource = std::move(Source); }
+    // Full height, visible, and the text of TipIndex.
     void ShowTip();
-    // Shows the new counters, but only while the summary is the current text.
+    // Shows the new figures, but only while the summary is the current text.
     void RefreshSummary();
+    // The same without opening a panel the user closed: for changes of marks and entries.
+    void UpdateSummary();
     void NextTip();
     // Starts the closing slide unless it already runs.
     void StartClosing();
@@ -41,6 +49,7 @@ private:
     void SetLinkUnderline(bool On);
 
     int FTipIndex = 0;
+    std::function<TResultsSummary()> FSource;
     QTextEdit *FText = nullptr;
     QLabel *FNextTip = nullptr;
     QToolButton *FClose = nullptr;

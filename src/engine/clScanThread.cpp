@@ -516,7 +516,10 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
         const QString Dir = Slash < 0 ? QString() : Root.Path.left(Slash + 1);
         const QString Name = Root.Path.mid(Slash + 1);
         const QByteArray Encoded = QFile::encodeName(Name);
-        if (TListedFile *File = MakeListed(Store, Name, Encoded.constData(), size_t(Encoded.size()), Root.Info,
+        TPathInfo Info = Root.Info;
+        if (Root.IsLink)
+            Info.Links = LinkEntryNames;
+        if (TListedFile *File = MakeListed(Store, Name, Encoded.constData(), size_t(Encoded.size()), Info,
                                            AddFolder(nullptr, Dir, -1))) {
             Top.Files.push_back(File);
             CountListed(1, File->Size);
@@ -572,6 +575,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
             Info.MTimeNs = Entry.MTimeNs;
             Info.Device = Entry.Device;
             Info.Inode = Entry.Inode;
+            Info.Links = Entry.IsLink ? LinkEntryNames : Entry.Links;
             if (TListedFile *File = MakeListed(Store, Name, Entry.Name, Entry.NameLength, Info, D.DirIndex)) {
                 D.Files.push_back(File);
                 Bytes += File->Size;
@@ -625,6 +629,7 @@ TListedFile *TScanThread::MakeListed(TListedCursor &Store, const QString &Name, 
     File->Device = Info.Device;
     File->Inode = Info.Inode;
     File->MTimeNs = Info.MTimeNs;
+    File->Links = Info.Links == LinkEntryNames ? uint16_t(0xFFFF) : uint16_t(std::min<uint32_t>(Info.Links, ListedLinksCap));
     File->DirIndex = DirIndex;
     return File;
 }
@@ -642,6 +647,7 @@ TFileData *TScanThread::MakeRecord(const TListedFile &File) const
     Rec->Device = File.Device;
     Rec->Inode = File.Inode;
     Rec->MTimeNs = File.MTimeNs;
+    Rec->Links = File.Links == 0xFFFF ? LinkEntryNames : File.Links;
     Rec->kind = File.kind;
     Rec->gID = File.gID;
     return Rec;

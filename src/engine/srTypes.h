@@ -18,11 +18,19 @@ enum TFileKind : int32_t {
 };
 
 // One listed file, or the header of one group of results.
+// TFileData::Links of an entry that is a symbolic link to the file.
+constexpr uint32_t LinkEntryNames = 0xFFFFFFFFu;
+// The most names a listed file counts (more frees nothing in any result set that matters).
+constexpr uint16_t ListedLinksCap = 0xFFFEu;
+
 struct TFileData
 {
     int32_t kind = fkCandidate;
     int32_t Age = 0;  // local last-write time, packed DOS date (high word) and time (low word)
     int32_t gID = -1; // group number, -1 while in no group
+    // Names of the file when it was listed (hard links): its space is free only once all go.
+    // 0 when unknown; LinkEntryNames when the entry is a symbolic link, which frees nothing.
+    uint32_t Links = 0;
     QString Name;     // file name without directory
     QString Dir;      // directory, ending in a path delimiter
     int64_t Size = 0;
@@ -51,6 +59,7 @@ struct TListedFile
     int64_t MTimeNs = 0;
     int32_t DirIndex = -1; // the search's number of the file's folder
     int32_t gID = -1;
+    uint16_t Links = 0; // as in TFileData, capped at ListedLinksCap
     int8_t kind = fkCandidate;
 
     // Where the name starts: the first byte after kind, the tail of the record included.

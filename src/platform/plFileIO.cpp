@@ -28,6 +28,7 @@ void FillFromStat(const struct stat &St, TDirEntry &Entry)
         Entry.MTimeNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
         Entry.Device = St.st_dev;
         Entry.Inode = St.st_ino;
+        Entry.Links = uint32_t(St.st_nlink);
     } else {
         Entry.Type = TEntryType::Other;
     }
@@ -163,6 +164,7 @@ TPathInfo StatPath(const char *Path)
     Info.MTimeNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
     Info.Device = St.st_dev;
     Info.Inode = St.st_ino;
+    Info.Links = uint32_t(St.st_nlink);
     return Info;
 }
 

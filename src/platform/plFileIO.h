@@ -21,6 +21,7 @@ struct TDirEntry
     int64_t MTimeNs = 0;          // the same in nanoseconds, files only
     uint64_t Device = 0;          // files only
     uint64_t Inode = 0;           // files only
+    uint32_t Links = 0;           // names of the file (hard links), files only
 };
 
 // One open directory, listed entry by entry. Files cost one fstatat relative to the open
@@ -63,6 +64,7 @@ struct TPathInfo
     int64_t MTimeNs = 0; // nanoseconds since the epoch
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    uint32_t Links = 0;  // names of the file (hard links)
 };
 TPathInfo StatPath(const char *Path);
 // True when Path itself is a symbolic link (a trailing "/" is ignored).

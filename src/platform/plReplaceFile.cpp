@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -378,6 +379,58 @@ int RenameExchange(int Dir, const char *A, const char *B)
 }
 
 } // namespace
+
+TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor)
+{
+    const TFd Checked(::open(QFile::encodeName(Target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (Checked.Get() < 0)
+        return errno == ENOENT ? TReplaceStatus::Vanished : TReplaceStatus::Failed;
+    const TFd Kept(::open(QFile::encodeName(Survivor).constData(), O_PATH | O_CLOEXEC));
+    if (Kept.Get() < 0)
+        return errno == ENOENT ? TReplaceStatus::SurvivorGone : TReplaceStatus::Failed;
+    struct stat A {}, B {};
+    if (::fstat(Checked.Get(), &A) != 0 || ::fstat(Kept.Get(), &B) != 0)
+        return TReplaceStatus::Failed;
+    if (S_ISLNK(A.st_mode))
+        return TReplaceStatus::IsLink;
+    if (!S_ISREG(A.st_mode) || !S_ISREG(B.st_mode))
+        return TReplaceStatus::Failed;
+    if (SameInode(A, B))
+        return TReplaceStatus::SameFile;
+    if (A.st_dev != B.st_dev)
+        return TReplaceStatus::OtherFileSystem;
+    int Error = 0;
+    return CompareAccess(Kept.Get(), Checked.Get(), Error);
+}
+
+bool FileSystemClones(const QString &Path)
+{
+    const TFd Fd(::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (Fd.Get() < 0)
+        return false;
+    // An empty dedupe of the file with itself changes nothing; a file system without the
+    // call refuses it.
+    alignas(struct file_dedupe_range) char Buffer[sizeof(struct file_dedupe_range)
+                                                  + sizeof(struct file_dedupe_range_info)] = {};
+    auto *Range = reinterpret_cast<struct file_dedupe_range *>(Buffer);
+    Range->dest_count = 1;
+    Range->info[0].dest_fd = Fd.Get();
+    if (::ioctl(Fd.Get(), FIDEDUPERANGE, Range) != 0 || Range->info[0].status < 0)
+        return false;
+    // XFS has the call even where the volume was made without shared extents: its geometry
+    // (the kernel's XFS_IOC_FSGEOMETRY_V1, 112 bytes) has a flag for them at byte 92.
+    struct statfs Fs {};
+    constexpr long XfsMagic = 0x58465342;
+    if (::fstatfs(Fd.Get(), &Fs) == 0 && Fs.f_type == XfsMagic) {
+        unsigned char Geometry[112] = {};
+        uint32_t Flags = 0;
+        if (::ioctl(Fd.Get(), _IOR('X', 100, unsigned char[112]), Geometry) == 0) {
+            std::memcpy(&Flags, Geometry + 92, sizeof Flags);
+            return (Flags & 0x100000u) != 0;
+        }
+    }
+    return true;
+}
 
 TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Listed, const QString &Survivor,
                                   const TFileIdentity &Proven, TShareKind Kind, const TReplaceHook &Hook)

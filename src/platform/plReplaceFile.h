@@ -41,6 +41,16 @@ struct TReplaceOutcome
 enum class TReplaceStep { BeforeShare, TemporaryMade, BeforeRename, Dedupe, Swapped };
 using TReplaceHook = std::function<int(TReplaceStep Step)>;
 
+// Whether a hard link of the file at Survivor could take the place of the file at Target:
+// Done when both are regular files on one file system with the same owner, group, mode and
+// extended attributes; else why not (IsLink, SameFile, OtherFileSystem, AccessDiffers,
+// Vanished, SurvivorGone, Failed). Nothing is changed.
+TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor);
+
+// Whether the file system holding the file at Path can share the bytes of two files (clones,
+// in-place dedupe), found without changing anything; false also when Path cannot be opened.
+bool FileSystemClones(const QString &Path);
+
 // Replaces the file at Target (which must still have the identity Listed) by a clone or a
 // hard link of the file at Survivor (which must still have the identity Proven).
 // A hard link is made only when both files have the same owner, group, permission bits and

@@ -102,6 +102,8 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
         Result.Status = TAsideStatus::Refused;
         return Result;
     }
+    struct stat Before {};
+    const bool Counted = ::lstat(Aside.constData(), &Before) == 0;
     Code = UnlinkForced(Aside);
     if (Code != 0) {
         const QByteArray Back = PutBack(Aside, Original);
@@ -112,5 +114,6 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
     }
     TempJournal::Done(Key);
     Result.Status = TAsideStatus::Done;
+    Result.LastName = Counted && Before.st_nlink <= 1;
     return Result;
 }

@@ -25,6 +25,9 @@ struct TAsideResult
     int Error = 0;
     // Where a file refused went back when its own name had been taken meanwhile; else empty.
     QString PutBackAs;
+    // Done: the name removed was the file's last one, so its space is free (once no program
+    // holds it open).
+    bool LastName = false;
 };
 
 // Deletes Path for good after Check approves it, renamed to a hidden name in its own folder.

@@ -7,8 +7,12 @@
 #include <QHash>
 #include <QList>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 #include <QWindow>
 
 QString DocumentsFolder()
@@ -31,6 +35,80 @@ void OpenWithDesktop(const QString &Target)
     const QUrl url = ShellTargetUrl(Target);
     if (url.isValid())
         QDesktopServices::openUrl(url);
+}
+
+namespace {
+
+// The opener's message without its own name and the address it repeats
+// ("gio: file:///a.xyz: No application ..." gives "No application ...").
+QString OpenerReason(const QByteArray &Output, const QUrl &Url, int ExitCode)
+{
+    QString Text = QString::fromLocal8Bit(Output).trimmed();
+    const qsizetype LastLine = Text.lastIndexOf(u'\n');
+    if (LastLine >= 0)
+        Text = Text.mid(LastLine + 1).trimmed();
+    for (const QString &Prefix : {QStringLiteral("gio: "), QStringLiteral("xdg-open: ")})
+        if (Text.startsWith(Prefix))
+            Text = Text.mid(Prefix.size());
+    const QString Address = Url.toString() + QStringLiteral(": ");
+    if (Text.startsWith(Address))
+        Text = Text.mid(Address.size());
+    if (Text.isEmpty())
+        Text = QStringLiteral("the desktop's opener ended with status %1").arg(ExitCode);
+    return Text;
+}
+
+} // namespace
+
+bool OpenWithDesktopChecked(const QUrl &Url, const std::function<void(const QString &Reason)> &Answered,
+                            QString *Failure)
+{
+    if (!Url.isValid()) {
+        if (Failure)
+            *Failure = QStringLiteral("the address is not valid");
+        return false;
+    }
+    QString Program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    QStringList Arguments{Url.toString(QUrl::FullyEncoded)};
+    if (Program.isEmpty()) {
+        Program = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        Arguments.prepend(QStringLiteral("open"));
+    }
+    if (Program.isEmpty()) {
+        if (Failure)
+            *Failure = QStringLiteral("no program that opens files was found (xdg-open or gio)");
+        return false;
+    }
+    auto *Opener = new QProcess;
+    Opener->setProgram(Program);
+    Opener->setArguments(Arguments);
+    Opener->setStandardInputFile(QProcess::nullDevice());
+    Opener->setStandardOutputFile(QProcess::nullDevice());
+    auto Told = std::make_shared<bool>(false);
+    const auto Tell = [Told, Answered](const QString &Reason) {
+        if (*Told)
+            return;
+        *Told = true;
+        if (Answered)
+            Answered(Reason);
+    };
+    QObject::connect(Opener, &QProcess::finished, Opener, [Opener, Url, Tell](int ExitCode, QProcess::ExitStatus Status) {
+        if (Status == QProcess::NormalExit && ExitCode == 0)
+            Tell(QString());
+        else
+            Tell(OpenerReason(Opener->readAllStandardError(), Url, ExitCode));
+        Opener->deleteLater();
+    });
+    QTimer::singleShot(15000, Opener, [Told] { *Told = true; });
+    Opener->start(QIODevice::ReadOnly);
+    if (!Opener->waitForStarted(5000)) {
+        if (Failure)
+            *Failure = Opener->errorString();
+        *Told = true;
+        Opener->deleteLater();
+        return false;
+    }
+    return true;
 }
 
 bool RaiseWindowByTitle(const QString &Title)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // Thin layer over the desktop shell: the documents folder, opening things with the desktop's
 // default application, raising one of our windows by title, and file-type icons.
 
@@ -17,6 +19,14 @@ QUrl ShellTargetUrl(const QString &Target);
 // Opens a file, folder or web address with the desktop's default application.
 // Failures are ignored without a message.
 void OpenWithDesktop(const QString &Target);
+
+// Hands Url to the desktop's opener (xdg-open, else "gio open"), started as a program with
+// an argument list; false when none could be started (Failure then says why). Answered is
+// called later with an empty text when the opener reported success, or with its own reason
+// when it did not (no application for the type, no file manager); an opener that runs on for
+// 15 s is taken to run the application itself and is never told. Nothing waits for it.
+bool OpenWithDesktopChecked(const QUrl &Url, const std::function<void(const QString &Reason)> &Answered,
+                            QString *Failure = nullptr);
 
 // Restores, maximizes and activates the first top-level window of this process whose title
 // is exactly Title; false when there is none.

@@ -53,6 +53,9 @@ QString GroupHeaderText(const TResultNode &Group)
     int64_t total = 0;
     if (__builtin_mul_overflow(size, count, &total))
         total = size < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    // A group left with one file after a removal is no "1 Files".
+    if (count == 1)
+        return FillPlaceholders(QStringLiteral("1 file (%s)"), {FileSizeText(size)});
     return FormatMessage(QStringLiteral("CONST_ListViewHeaderText"),
                          {QLocale().toString(qlonglong(count)), FileSizeText(size), FileSizeText(total)});
 }

@@ -408,6 +408,7 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
             Data->gID = Fields.GroupID;
             Data->Device = uint64_t(Info.st_dev);
             Data->Inode = uint64_t(Info.st_ino);
+            Data->Links = uint32_t(Info.st_nlink);
             Data->MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
             InGroup.insert({Data->Device, Data->Inode});
             Model.AddFile(Group, std::move(Data), Fields.Checked != 0, false);

@@ -1,5 +1,7 @@
 #include "wScanAreaView.h"
 
+#include <QFileInfo>
+
 #include "clScanAreaModel.h"
 
 #include <QDragEnterEvent>
@@ -87,16 +89,18 @@ void TScanAreaView::Reveal(const QModelIndex &Index)
     FTree->setCurrentIndex(Index);
 }
 
-QStringList TScanAreaView::DropUrls(const QMimeData &Data)
+void TScanAreaView::DropUrls(const QMimeData &Data, QStringList &Refused, QStringList &Missing)
 {
-    QStringList Refused;
     for (const QUrl &Url : Data.urls()) {
         // Only files of this computer can be searched; a remote address would first have
         // to be mounted.
-        if (!Url.isLocalFile() || !FModel->RevealAndCheck(Url.toLocalFile()))
+        if (Url.isLocalFile() && FModel->RevealAndCheck(Url.toLocalFile()))
+            continue;
+        if (Url.isLocalFile() && !QFileInfo::exists(Url.toLocalFile()))
+            Missing << Url.toLocalFile();
+        else
             Refused << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
     }
-    return Refused;
 }
 
 bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
@@ -120,9 +124,10 @@ bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
             return false;
         Drop->setDropAction(Qt::CopyAction);
         Drop->accept();
-        const QStringList Refused = DropUrls(*Drop->mimeData());
-        if (!Refused.isEmpty())
-            emit DropRefused(Refused);
+        QStringList Refused, Missing;
+        DropUrls(*Drop->mimeData(), Refused, Missing);
+        if (!Refused.isEmpty() || !Missing.isEmpty())
+            emit DropRefused(Refused, Missing);
         return true;
     }
     default:

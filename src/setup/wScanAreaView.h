@@ -28,13 +28,14 @@ public:
     void InitScanTree();
 
     // Ticks the local files and folders that Data names (a URL list) and shows them; the
-    // addresses that are not local files, and local ones that do not exist, are refused.
-    // Returns the refused ones.
-    QStringList DropUrls(const QMimeData &Data);
+    // addresses that are not local files (Refused), and local ones that do not exist
+    // (Missing), are not.
+    void DropUrls(const QMimeData &Data, QStringList &Refused, QStringList &Missing);
 
 signals:
     // Dropped addresses that could not be ticked.
-    void DropRefused(const QStringList &Addresses);
+    // Dropped addresses not ticked: those not of this computer, and paths that do not exist.
+    void DropRefused(const QStringList &Addresses, const QStringList &Missing);
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-// A small file system of a given kind (xfs with reflinks, or btrfs) made in a sparse image and
+// A small file system of a given kind (xfs with reflinks, btrfs or ext4) made in a sparse image and
 // loop-mounted for the length of a test. It needs root and the kind's mkfs tool; Reason says
 // why there is none. The destructor unmounts it, also when the test failed.
 
@@ -42,7 +42,8 @@ public:
         File.close();
         const QStringList MkfsArgs = Kind == QLatin1String("xfs")
             ? QStringList{QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-m"), QStringLiteral("reflink=1"), Image}
-            : QStringList{QStringLiteral("-q"), QStringLiteral("-f"), Image};
+            : Kind == QLatin1String("ext4") ? QStringList{QStringLiteral("-q"), QStringLiteral("-F"), Image}
+                                             : QStringList{QStringLiteral("-q"), QStringLiteral("-f"), Image};
         if (!Run(Mkfs, MkfsArgs)) {
             FReason = QStringLiteral("mkfs.") + Kind + QStringLiteral(" failed: ") + FOutput;
             return;

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(F.Dialogs.Notices.size(), 2);
         QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Back Up Files") : QStringLiteral("Delete Multiple Items"));
         const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 Byte) to the trash.")
-            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte).")
+            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte), freeing 310 Byte.")
                                                : QStringLiteral("Moved 3 files (310 Byte).");
         QCOMPARE(Mode == dmBackup ? F.Dialogs.Notices.last().Content : F.Dialogs.Notices.last().Instruction, Went);
         QVERIFY(F.Opened.isEmpty());
@@ -147,7 +147,7 @@ private slots:
             << "Are you sure you want to replace the selected files with copy-on-write clones?"
             << "Each file from the results list with a check mark applied next to will be replaced by a copy-on-write "
                "clone (reflink) of a copy of it that stays. Every path stays; the copies share their space on disk "
-               "until one of them is changed.\n\nFrees 200 Byte.\n";
+               "until one of them is changed.\n\n";
         QTest::newRow("many to hard links")
             << int(dmHardLink) << false << "Replace Duplicates"
             << "Are you sure you want to replace the selected files with hard links?"
@@ -187,7 +187,7 @@ private slots:
         const bool Replace = IsReplaceMode(TDeleteMode(Mode));
         const QString Count = Single ? QStringLiteral("1") : QStringLiteral("2");
         if (Replace)
-            QVERIFY2(N.Content.endsWith(QStringLiteral(" Byte.\nEach group keeps at least one file to share, even when "
+            QVERIFY2(N.Content.endsWith(QStringLiteral(".\nEach group keeps at least one file to share, even when "
                                                        "\"Prevent deletion of at least one file per group\" is off.\n\n"
                                                        "Click 'Yes' to replace ")
                                         + Count + QStringLiteral(" file(s).")),
@@ -365,7 +365,8 @@ private slots:
         F.Actions.MoveFilesToFolder();
         QCOMPARE(F.State(), QStringLiteral("g/a*,g/b*,g/c"));
         QVERIFY(F.Exists(QStringLiteral("g/a")) && F.Exists(QStringLiteral("g/b")));
-        QCOMPARE(F.Dialogs.Notices.first().Instruction, QStringLiteral("Finished Moving 2 Files"));
+        // The heading counts what was done.
+        QCOMPARE(F.Dialogs.Notices.first().Instruction, QStringLiteral("No files were moved"));
         QCOMPARE(QDir(Dest).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
@@ -409,7 +410,8 @@ private slots:
             QCOMPARE(F.Model.Group(0)->ChildCount(), 19);
         }
         if (Command == QLatin1String("copy") || Command == QLatin1String("move"))
-            QVERIFY(F.Dialogs.Notices.last().Instruction.endsWith(QStringLiteral(" 1 Files")));
+            QVERIFY2(F.Dialogs.Notices.last().Instruction.endsWith(QStringLiteral(" 1 File")),
+                     qPrintable(F.Dialogs.Notices.last().Instruction));
         QVERIFY(!F.Window.isVisible());
         QVERIFY(F.Owner.isEnabled());
     }
@@ -761,7 +763,7 @@ private slots:
         if (OtherFileSystem) {
             QCOMPARE(F.State(), QStringLiteral("g/keep,g/big*"));
             const TNoticeRequest &N = F.Dialogs.Notices.last();
-            QCOMPARE(N.Instruction, QStringLiteral("Finished Moving 1 Files"));
+            QCOMPARE(N.Instruction, QStringLiteral("No files were moved"));
             QVERIFY2(N.Content.contains(F.Tree.Path(QStringLiteral("g/big")) + QStringLiteral("\n    it could not be moved: ")
                                         + qt_error_string(EFBIG)),
                      qPrintable(N.Content));

@@ -1,3 +1,4 @@
+#include "clFreedSpace.h"
 #include "FileActionsFixture.h"
 #include "OtherFileSystem.h"
 #include "ScratchFileSystem.h"
@@ -216,8 +217,8 @@ private slots:
         QCOMPARE(int(ScanStatus.Status), int(psIdle));
     }
 
-    // A checked file with a further name outside the results keeps its space: the summary
-    // counts nothing freed for it, while the confirmation's figure counts each file once.
+    // A checked file with a further name that stays keeps its space: the figures count it
+    // only when all of its names go, and the confirmation says why it frees nothing.
     void freedSpace()
     {
         TFixture F;
@@ -228,14 +229,20 @@ private slots:
                  0);
         TResultNode *B = F.Node(QStringLiteral("g/b"));
         TResultNode *Again = AddResultFile(F.Model, B->Parent, Other, true);
-        QCOMPARE(FreedSpace({B, Again}), int64_t(100));
-        QCOMPARE(FreedSpace({B, F.Node(QStringLiteral("g/a"))}), int64_t(200));
+        // Listed after the second name was made, the entry knows both names.
+        QCOMPARE(FreedByRemoval(PNodeArray{B, Again}).Bytes, int64_t(100));
+        QCOMPARE(FreedByRemoval(PNodeArray{Again}).Bytes, int64_t(0));
+        QCOMPARE(FreedByRemoval(PNodeArray{Again}).OtherNames, 1);
+        QCOMPARE(FreedByRemoval(PNodeArray{Again, F.Node(QStringLiteral("g/a"))}).Bytes, int64_t(100));
         F.Model.SetChecked(Again, false);
         F.Options.DeleteMode = dmHardLink;
         F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
         F.Actions.DeleteCheckedFiles();
         QTRY_VERIFY(!F.Actions.Busy());
-        QVERIFY(F.Dialogs.Notices.first().Content.contains(QStringLiteral("\n\nFrees 100 Byte.\n")));
+        QVERIFY2(F.Dialogs.Notices.first().Content.contains(
+                     QStringLiteral("\n\nFrees nothing.\n1 file keeps another name (a hard link) that stays, so it "
+                                    "frees no space.\n")),
+                 qPrintable(F.Dialogs.Notices.first().Content));
         QCOMPARE(F.Dialogs.Notices.last().Instruction,
                  QStringLiteral("Replaced 1 file with hard links, freeing 0 Byte."));
         QCOMPARE(StatOf(Other).st_nlink, nlink_t(1));

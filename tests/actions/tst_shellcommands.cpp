@@ -2,6 +2,7 @@
 #include "clShellCommands.h"
 #include "fProperties.h"
 #include "plFileManager.h"
+#include "plShell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,9 @@
 struct TFakeDesktop
 {
     bool OpenerWorks = true;
+    bool OpenerAnswersNo = false; // starts, then says no application took it
     bool FileManagerWorks = true;
+    QStringList Told; // "command: what (reason)" for each failure told
     QStringList Opened; // local paths handed to the opener
     QStringList Shown;  // paths handed to ShowItems
     QStringList ManagerProperties;
@@ -22,9 +25,16 @@ struct TFakeDesktop
     TShellHooks Hooks()
     {
         TShellHooks Result;
-        Result.OpenUrl = [this](const QUrl &Url) {
+        Result.OpenUrl = [this](const QUrl &Url, const TDesktopAnswer &Answered, QString *Failure) {
             Opened << Url.toLocalFile();
+            if (!OpenerWorks && Failure)
+                *Failure = QStringLiteral("no opener");
+            if (OpenerWorks && Answered)
+                Answered(OpenerAnswersNo ? QStringLiteral("no application for this type") : QString());
             return OpenerWorks;
+        };
+        Result.Unanswered = [this](const QString &Command, const QString &What, const QString &Reason) {
+            Told << Command + QStringLiteral(": ") + What + QStringLiteral(" (") + Reason + u')';
         };
         Result.ShowItems = [this](const QStringList &Paths) {
             Shown << Paths;
@@ -95,23 +105,25 @@ private slots:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("properties"); // "manager" or "own" (always the file)
+        QTest::addColumn<QString>("told");       // the one failure told to the user, if any
 
         using O = TShellOutcome;
         const QString F = QStringLiteral("file"), D = QStringLiteral("folder"), N;
         const QString M = QStringLiteral("manager"), W = QStringLiteral("own");
-        QTest::newRow("open") << int(cmOpen) << int(stPresent) << false << true << true << O::Opened << F << N << N;
-        QTest::newRow("open record") << int(cmOpen) << int(stPresent) << true << true << true << O::Opened << F << N << N;
-        QTest::newRow("open, no application") << int(cmOpen) << int(stPresent) << false << false << true << O::ShownInFileManager << F << F << N;
-        QTest::newRow("open, nothing works") << int(cmOpen) << int(stPresent) << false << false << false << O::Nothing << F + QStringLiteral(",folder") << F << N;
-        QTest::newRow("open vanished") << int(cmOpen) << int(stFileGone) << false << true << true << O::Nothing << N << N << N;
-        QTest::newRow("location") << int(cmLocation) << int(stPresent) << false << true << true << O::ShownInFileManager << N << F << N;
-        QTest::newRow("location record") << int(cmLocation) << int(stPresent) << true << true << true << O::ShownInFileManager << N << F << N;
-        QTest::newRow("location, no manager") << int(cmLocation) << int(stPresent) << false << true << false << O::FolderOpened << D << F << N;
-        QTest::newRow("location, file gone") << int(cmLocation) << int(stFileGone) << true << true << true << O::FolderOpened << D << N << N;
-        QTest::newRow("location, folder gone") << int(cmLocation) << int(stFolderGone) << true << true << true << O::Nothing << N << N << N;
-        QTest::newRow("properties") << int(cmProperties) << int(stPresent) << false << true << true << O::FileManagerProperties << N << N << M;
-        QTest::newRow("properties record, no manager") << int(cmProperties) << int(stPresent) << true << true << false << O::OwnProperties << N << N << W;
-        QTest::newRow("properties vanished") << int(cmProperties) << int(stFileGone) << false << true << true << O::Nothing << N << N << N;
+        QTest::newRow("open") << int(cmOpen) << int(stPresent) << false << true << true << O::Opened << F << N << N << QString();
+        QTest::newRow("open record") << int(cmOpen) << int(stPresent) << true << true << true << O::Opened << F << N << N << QString();
+        QTest::newRow("open, no application for the type") << int(cmOpen) << int(stPresent) << false << true << true << O::Opened << F << N << N << QStringLiteral("Open File: No application opened \"a b%20?.txt\". (no application for this type)");
+        QTest::newRow("open, no application") << int(cmOpen) << int(stPresent) << false << false << true << O::ShownInFileManager << F << F << N << QString();
+        QTest::newRow("open, nothing works") << int(cmOpen) << int(stPresent) << false << false << false << O::Nothing << F + QStringLiteral(",folder") << F << N << QStringLiteral("Open File: No file manager showed the folder {folder}. (no opener)");
+        QTest::newRow("open vanished") << int(cmOpen) << int(stFileGone) << false << true << true << O::Nothing << N << N << N << QStringLiteral("Open File: \"a b%20?.txt\" is no longer in {folder}. (No such file or directory)");
+        QTest::newRow("location") << int(cmLocation) << int(stPresent) << false << true << true << O::ShownInFileManager << N << F << N << QString();
+        QTest::newRow("location record") << int(cmLocation) << int(stPresent) << true << true << true << O::ShownInFileManager << N << F << N << QString();
+        QTest::newRow("location, no manager") << int(cmLocation) << int(stPresent) << false << true << false << O::FolderOpened << D << F << N << QString();
+        QTest::newRow("location, file gone") << int(cmLocation) << int(stFileGone) << true << true << true << O::FolderOpened << D << N << N << QString();
+        QTest::newRow("location, folder gone") << int(cmLocation) << int(stFolderGone) << true << true << true << O::Nothing << N << N << N << QStringLiteral("Open File Location: The folder {folder} is not there. (No such file or directory)");
+        QTest::newRow("properties") << int(cmProperties) << int(stPresent) << false << true << true << O::FileManagerProperties << N << N << M << QString();
+        QTest::newRow("properties record, no manager") << int(cmProperties) << int(stPresent) << true << true << false << O::OwnProperties << N << N << W << QString();
+        QTest::newRow("properties vanished") << int(cmProperties) << int(stFileGone) << false << true << true << O::Nothing << N << N << N << QString();
     }
 
     void commands()
@@ -125,6 +137,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(QString, shown);
         QFETCH(QString, properties);
+        QFETCH(QString, told);
 
         TestTree Tree;
         QVERIFY(Tree.IsValid());
@@ -139,8 +152,11 @@ private slots:
 
         TFakeDesktop Desktop;
         Desktop.OpenerWorks = openerWorks;
+        Desktop.OpenerAnswersNo = QByteArray(QTest::currentDataTag()) == "open, no application for the type";
         Desktop.FileManagerWorks = managerWorks;
         QCOMPARE(Run(TCommand(command), Target, byRecord, Desktop.Hooks()), outcome);
+        QCOMPARE(Desktop.Told, told.isEmpty() ? QStringList()
+                                              : QStringList{QString(told).replace(QStringLiteral("{folder}"), FolderPath)});
         QCOMPARE(Desktop.Opened, Expected(opened));
         QCOMPARE(Desktop.Shown, Expected(shown));
         const bool ManagerAsked = properties == QLatin1String("manager") || properties == QLatin1String("own");
@@ -173,6 +189,58 @@ private slots:
         Hooks.ShowItemProperties = TShellHooks().ShowItemProperties;
         QCOMPARE(Run(TCommand(command), Target, false, Hooks), outcome);
         QCOMPARE(Desktop.Opened.size() + Desktop.OwnProperties.size(), 1);
+    }
+
+    // The real opener is started as a program: its "no" arrives later with its own reason,
+    // its success arrives as an empty answer, and a missing opener is told at once.
+    void realOpener_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // the xdg-open on PATH; empty: none at all
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("opened") << QByteArray("exit 0\n") << true << QString();
+        QTest::newRow("no application")
+            << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n") << true
+            << QStringLiteral("no method available for opening '%1'");
+        QTest::newRow("gio style") << QByteArray("echo \"gio: $1: Failed to find default application\" >&2\nexit 2\n")
+                                   << true << QStringLiteral("Failed to find default application");
+        QTest::newRow("silent failure") << QByteArray("exit 4\n") << true
+                                        << QStringLiteral("the desktop's opener ended with status 4");
+        QTest::newRow("no opener") << QByteArray() << false << QString();
+    }
+    void realOpener()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, started);
+        QFETCH(QString, answer);
+        TestTree Tree;
+        const QString Target = Tree.File(QStringLiteral("a.odd"), "x");
+        const QString Bin = Tree.Path(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(Bin));
+        if (!script.isEmpty()) {
+            QFile Opener(Bin + QStringLiteral("/xdg-open"));
+            QVERIFY(Opener.open(QIODevice::WriteOnly));
+            Opener.write("#!/bin/sh\n" + script);
+            Opener.close();
+            QVERIFY(Opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray OldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(Bin));
+        const QUrl Url = QUrl::fromLocalFile(Target);
+        QStringList Answers;
+        QString Failure;
+        const bool Started = OpenWithDesktopChecked(Url, [&Answers](const QString &Reason) { Answers << Reason; },
+                                                    &Failure);
+        qputenv("PATH", OldPath);
+        QCOMPARE(Started, started);
+        if (!started) {
+            QVERIFY(Failure.contains(QStringLiteral("xdg-open")));
+            QTest::qWait(50);
+            QVERIFY(Answers.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(Answers.size(), 1);
+        QCOMPARE(Answers.first(), answer.arg(Url.toString(QUrl::FullyEncoded)));
     }
 
     void propertiesForm()

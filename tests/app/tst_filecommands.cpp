@@ -52,7 +52,7 @@ private slots:
         W.Form.ResultsPage()->DeleteButton()->click();
         QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("a/1|b/2"));
         QVERIFY(!QFile::exists(Tree.Path(QStringLiteral("a/2"))));
-        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 2 Duplicates")));
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 2 files in 2 groups (")));
         QVERIFY(W.Form.isEnabled());
         QVERIFY(!W.Progress.isVisible());
     }

@@ -159,14 +159,20 @@ private slots:
         M->Item("PHideFile")->trigger();
         QCOMPARE(W.Form.Results().Group(1)->ChildCount(), 2);
         QCOMPARE(ScanStatus.FilesFound, 5);
-        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 5 Duplicates")));
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 5 files in ")));
         QStringList Opened;
-        W.Form.ShellHooks().OpenUrl = [&Opened](const QUrl &Url) {
+        W.Form.ShellHooks().OpenUrl = [&Opened](const QUrl &Url, const TDesktopAnswer &, QString *) {
             Opened << Url.toString();
             return true;
         };
-        M->Item("POpenFile")->trigger(); // the file does not exist: nothing happens
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        M->Item("POpenFile")->trigger(); // the file does not exist: nothing is opened, and the user hears why
         QVERIFY(Opened.isEmpty());
+        QCOMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Open File"));
+        QVERIFY2(Dialogs.Notices.first().Instruction.contains(QStringLiteral("is no longer in")),
+                 qPrintable(Dialogs.Notices.first().Instruction));
         M->Item("Menu_ProtectlastfileinGroup")->trigger(); // was on
         QVERIFY(!W.Settings.ProtectLastFile());
         M->Item("HideGroupswithonefileleft")->trigger();

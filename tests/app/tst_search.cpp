@@ -209,7 +209,7 @@ private slots:
             QVERIFY(Group->Expanded);
         QCOMPARE(ScanStatus.Groups, 3);
         QCOMPARE(ScanStatus.FilesFound, 7);
-        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 7 Duplicates")));
+        QVERIFY(W.Form.ResultsPage()->Tips()->PlainText().startsWith(QStringLiteral("Found 7 files in 3 groups (")));
         QVERIFY(!W.Form.Searching());
 
         // A second search starts from fresh counters and replaces the results.

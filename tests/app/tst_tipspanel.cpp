@@ -15,11 +15,16 @@ class TestTipsPanel : public QObject
 {
     Q_OBJECT
 
-    static void SetCounters(qint32 Files, qint64 Size)
+    // The results the panel sums up.
+    static inline TResultsSummary Figures;
+    static void SetCounters(qint32 Files, qint64 Size, qint64 Groups = 1, qint64 Checked = 0, qint64 Frees = 0)
     {
-        std::lock_guard<std::mutex> Lock(ScanStatusLock);
-        ScanStatus.FilesFound = Files;
-        ScanStatus.DuplicateSize = Size;
+        Figures = TResultsSummary();
+        Figures.Files = Files;
+        Figures.Groups = Groups;
+        Figures.Bytes = Size;
+        Figures.Checked = Checked;
+        Figures.Frees.Bytes = Frees;
     }
 
     static QStringList BoldParts(const TTipsPanel &P)
@@ -40,15 +45,18 @@ class TestTipsPanel : public QObject
         TTipsPanel *P = new TTipsPanel(&Window);
         THost()
         {
+            P->SetSummarySource([] { return Figures; });
             Window.resize(600, 100);
             Window.show();
         }
     };
 
-    static QString Summary(const QString &Count, const QString &Size)
+    static QString Summary(const QString &Files, const QString &Size, const QString &Groups = QStringLiteral("1 group"),
+                           const QString &Checked = QStringLiteral("no copy is checked yet"))
     {
-        return QStringLiteral("Found ") + Count + QStringLiteral(" Duplicates ( ") + Size
-               + QStringLiteral(" ). Each group represents copies of one file.\nYou can now select and delete "
+        return QStringLiteral("Found ") + Files + QStringLiteral(" in ") + Groups + QStringLiteral(" (") + Size
+               + QStringLiteral("); ") + Checked
+               + QStringLiteral(". Each group represents copies of one file.\nYou can now select and delete "
                                 "duplicates in each group. You should leave at least one (main) file per group. ");
     }
 
@@ -56,32 +64,71 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void cleanup() { SetCounters(0, 0); }
 
+    // Counts in words ("1 file", "3 groups"), the bytes held and what the checked copies free.
     void summary_data()
     {
         QTest::addColumn<int>("files");
+        QTest::addColumn<qint64>("groups");
         QTest::addColumn<qint64>("size");
-        QTest::addColumn<QString>("count");
-        QTest::addColumn<QString>("sizeText");
-        QTest::newRow("1234 files, 2 MB") << 1234 << qint64(2 * 1024 * 1024) << QStringLiteral("1,234")
-                                          << QStringLiteral("2 MB");
-        QTest::newRow("nothing found") << 0 << qint64(0) << QStringLiteral("0") << QStringLiteral("0 Byte");
+        QTest::addColumn<qint64>("checked");
+        QTest::addColumn<qint64>("frees");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("bold");
+        QTest::newRow("1234 files in 600 groups, none checked")
+            << 1234 << qint64(600) << qint64(2 * 1024 * 1024) << qint64(0) << qint64(0)
+            << Summary(QStringLiteral("1,234 files"), QStringLiteral("2 MB"), QStringLiteral("600 groups"))
+            << QStringList{QStringLiteral("1,234"), QStringLiteral("600"), QStringLiteral("2 MB")};
+        QTest::newRow("checked copies free less than they hold")
+            << 57 << qint64(26) << qint64(1000 * 1024) << qint64(31) << qint64(300 * 1024)
+            << Summary(QStringLiteral("57 files"), QStringLiteral("1000 KB"), QStringLiteral("26 groups"),
+                       QStringLiteral("the checked copies free 300 KB"))
+            << QStringList{QStringLiteral("57"), QStringLiteral("26"), QStringLiteral("1000 KB"),
+                           QStringLiteral("300 KB")};
+        QTest::newRow("one file left in one group")
+            << 1 << qint64(1) << qint64(2048) << qint64(0) << qint64(0)
+            << Summary(QStringLiteral("1 file"), QStringLiteral("2 KB"))
+            << QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2 KB")};
+        QTest::newRow("nothing found") << 0 << qint64(0) << qint64(0) << qint64(0) << qint64(0)
+                                       << QStringLiteral("No duplicates to show.") << QStringList();
     }
     void summary()
     {
         QFETCH(int, files);
+        QFETCH(qint64, groups);
         QFETCH(qint64, size);
-        QFETCH(QString, count);
-        QFETCH(QString, sizeText);
-        SetCounters(files, size);
+        QFETCH(qint64, checked);
+        QFETCH(qint64, frees);
+        QFETCH(QString, text);
+        QFETCH(QStringList, bold);
+        SetCounters(files, size, groups, checked, frees);
         THost H;
         TTipsPanel &P = *H.P;
         P.ShowTip();
-        QCOMPARE(P.PlainText(), Summary(count, sizeText));
-        QCOMPARE(BoldParts(P), (QStringList{count, sizeText}));
+        QCOMPARE(P.PlainText(), text);
+        QCOMPARE(BoldParts(P), bold);
         QCOMPARE(P.height(), TTipsPanel::FullHeight);
         const auto *Box = P.findChild<QTextEdit *>();
         QVERIFY(Box->isReadOnly());
         QVERIFY(!Box->isEnabled());
+    }
+
+    // A change of marks rewrites the summary but never opens a panel the user closed.
+    void updateKeepsClosedPanelClosed()
+    {
+        SetCounters(3, 3072);
+        THost H;
+        TTipsPanel &P = *H.P;
+        P.ShowTip();
+        SetCounters(3, 3072, 1, 2, 2048);
+        P.UpdateSummary();
+        QCOMPARE(P.PlainText(), Summary(QStringLiteral("3 files"), QStringLiteral("3 KB"), QStringLiteral("1 group"),
+                                        QStringLiteral("the checked copies free 2 KB")));
+        P.StartClosing();
+        QTRY_VERIFY(!P.isVisible());
+        SetCounters(2, 2048);
+        P.UpdateSummary();
+        QVERIFY(!P.isVisible());
+        QCOMPARE(P.PlainText(), Summary(QStringLiteral("2 files"), QStringLiteral("2 KB")));
     }
 
     void tips_data()
@@ -131,7 +178,7 @@ private slots:
             QCOMPARE(P.TipIndex(), Click % 4);
             Seen << P.PlainText();
         }
-        QCOMPARE(Seen.last(), Summary(QStringLiteral("7"), QStringLiteral("100 Byte")));
+        QCOMPARE(Seen.last(), Summary(QStringLiteral("7 files"), QStringLiteral("100 Byte")));
         QCOMPARE(Seen.removeDuplicates(), 0);
     }
 
@@ -191,7 +238,7 @@ private slots:
         SetCounters(2, 2048);
         P.RefreshSummary();
         QCOMPARE(P.isVisible(), reopens);
-        QCOMPARE(P.PlainText(), reopens ? Summary(QStringLiteral("2"), QStringLiteral("2 KB")) : Before);
+        QCOMPARE(P.PlainText(), reopens ? Summary(QStringLiteral("2 files"), QStringLiteral("2 KB")) : Before);
         QCOMPARE(P.TipIndex(), index);
     }
 };

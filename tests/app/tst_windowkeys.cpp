@@ -6,6 +6,7 @@
 #include "utsResultTexts.h"
 #include "wAutoSelect.h"
 #include "wProgram.h"
+#include "wResultsMenu.h"
 #include "wResultsPage.h"
 #include "wResultsView.h"
 #include "wSearchPage.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -126,23 +128,30 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous shortcut")));
     }
 
-    // Ctrl+S runs Auto Select where the results list has the focus and Save Results
-    // anywhere else; while a command runs it runs neither and asks nothing.
+    // Ctrl+S saves the results wherever the focus is, as the File menu says; Auto Select
+    // has Ctrl+Shift+S on the results page. While a command runs neither does anything.
     void ctrlS_data()
     {
         QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("shift");
         QTest::addColumn<bool>("busy"); // an auto selection runs
         QTest::addColumn<bool>("autoSelect");
         QTest::addColumn<bool>("save");
-        QTest::newRow("results list") << "list" << false << true << false;
-        QTest::newRow("Auto Select button") << "button" << false << false << true;
-        QTest::newRow("scan-area tree") << "tree" << false << false << true;
-        QTest::newRow("results list, selection running") << "list" << true << false << false;
-        QTest::newRow("scan-area tree, selection running") << "tree" << true << false << false;
+        for (const char *Focus : {"list", "Auto Select button", "Delete button", "New Search button", "tree",
+                                  "Start Search button"}) {
+            const bool OnResults = QByteArray(Focus) != "tree" && QByteArray(Focus) != "Start Search button";
+            QTest::addRow("Ctrl+S, %s", Focus) << QString::fromLatin1(Focus) << false << false << false << true;
+            QTest::addRow("Ctrl+Shift+S, %s", Focus) << QString::fromLatin1(Focus) << true << false << OnResults
+                                                     << false;
+        }
+        QTest::newRow("Ctrl+S, list, selection running") << "list" << false << true << false << false;
+        QTest::newRow("Ctrl+S, tree, selection running") << "tree" << false << true << false << false;
+        QTest::newRow("Ctrl+Shift+S, list, selection running") << "list" << true << true << false << false;
     }
     void ctrlS()
     {
         QFETCH(QString, focus);
+        QFETCH(bool, shift);
         QFETCH(bool, busy);
         QFETCH(bool, autoSelect);
         QFETCH(bool, save);
@@ -152,24 +161,50 @@ private slots:
         FillResults(W.Form.Results());
         ScanStatus.FilesFound = 6;
         ShowAndActivate(W);
-        QWidget *Target = W.Form.SearchPage()->ScanTree();
-        if (focus != QLatin1String("tree")) {
+        TResultsPage *Page = W.Form.ResultsPage();
+        QMap<QString, QWidget *> Targets;
+        Targets.insert(QStringLiteral("list"), Page->ListView());
+        Targets.insert(QStringLiteral("Auto Select button"), Page->AutoSelectButton());
+        Targets.insert(QStringLiteral("Delete button"), Page->DeleteButton());
+        Targets.insert(QStringLiteral("New Search button"), Page->NewSearchButton());
+        Targets.insert(QStringLiteral("tree"), W.Form.SearchPage()->ScanTree());
+        Targets.insert(QStringLiteral("Start Search button"), W.Form.SearchPage()->StartSearchButton());
+        QWidget *Target = Targets.value(focus);
+        QVERIFY(Target);
+        if (Page->isAncestorOf(Target))
             W.Form.ShowResultsPage();
-            Target = focus == QLatin1String("list") ? static_cast<QWidget *>(W.Form.ResultsPage()->ListView())
-                                                    : W.Form.ResultsPage()->AutoSelectButton();
-        }
+        Target->setFocusPolicy(Qt::StrongFocus);
         Target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), Target);
+        const auto CheckedCount = [&W] {
+            int N = 0;
+            for (const auto &Group : W.Form.Results().Groups())
+                for (const auto &File : Group->Children)
+                    N += File->Checked;
+            return N;
+        };
         if (busy)
             W.Form.StartAutoSelect(nullptr); // done when the window's events run next
         QSignalSpy Started(W.Form.AutoSelect(), &TAutoSelect::RunningChanged);
-        QTest::keyClick(Target, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(Target, Qt::Key_S, shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
         QCOMPARE(!Started.isEmpty() && Started.first().first().toBool(), autoSelect);
         QCOMPARE(Dialogs.FileQuestions.size(), save ? 1 : 0);
         if (save)
             QCOMPARE(Dialogs.FileQuestions.first().Title, QStringLiteral("Save Results"));
         QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        // Only Auto Select changes marks: two of three copies in each group.
+        if (!busy)
+            QCOMPARE(CheckedCount(), autoSelect ? 4 : 0);
         ScanStatus.FilesFound = 0;
+    }
+
+    // The results menu names Auto Select's own key.
+    void autoSelectKeyShown()
+    {
+        TProgramWindows W;
+        QAction *Item = W.Form.ResultsMenu()->Item("PAutoSelect");
+        QVERIFY(Item);
+        QCOMPARE(Item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     }
 
     // Exit (Ctrl+Esc) with the help window open ends the program: the help window closes

@@ -76,6 +76,10 @@ void TestResultTexts::groupHeaderLine()
     QCOMPARE(GroupHeaderText(*group), QStringLiteral("1,234 Files (2 KB each), total group size: 2.41 MB"));
     model.RemoveFile(group->Child(0));
     QCOMPARE(ResultCellText(*group, 0), QStringLiteral("1,233 Files (2 KB each), total group size: 2.41 MB"));
+    // A group left with one file reads as one file.
+    while (group->ChildCount() > 1)
+        model.RemoveFile(group->Child(0));
+    QCOMPARE(ResultCellText(*group, 0), QStringLiteral("1 file (2 KB)"));
 }
 
 void TestResultTexts::cells_data()

@@ -727,20 +727,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("Dropped"); // relative paths, or addresses with a scheme
         QTest::addColumn<QStringList>("Ticked");  // relative paths
-        QTest::addColumn<int>("Refused");
-        QTest::newRow("folder") << NameList({"root/a/sub"}) << NameList({"root/a/sub"}) << 0;
+        QTest::addColumn<int>("Refused"); // not of this computer
+        QTest::addColumn<int>("Missing"); // paths that do not exist
+        QTest::newRow("folder") << NameList({"root/a/sub"}) << NameList({"root/a/sub"}) << 0 << 0;
         QTest::newRow("file in Home") << NameList({"root/home/docs/d1/f.txt"})
-                                      << NameList({"root/home/docs/d1/f.txt"}) << 0;
+                                      << NameList({"root/home/docs/d1/f.txt"}) << 0 << 0;
         QTest::newRow("documents folder") << NameList({"root/home/docs"})
-                                          << NameList({"root/home/docs/d1", "root/home/docs/note.txt"}) << 0;
+                                          << NameList({"root/home/docs/d1", "root/home/docs/note.txt"}) << 0 << 0;
         QTest::newRow("remote and missing") << NameList({"sftp://host/data", "root/none", "root/b"})
-                                            << NameList({"root/b"}) << 2;
+                                            << NameList({"root/b"}) << 1 << 1;
+        QTest::newRow("missing only") << NameList({"root/none"}) << QStringList() << 0 << 1;
     }
     void droppedUrls()
     {
         QFETCH(QStringList, Dropped);
         QFETCH(QStringList, Ticked);
         QFETCH(int, Refused);
+        QFETCH(int, Missing);
         QTreeView Tree;
         auto *View = new TScanAreaView(&Tree, FModel.get());
         Tree.resize(420, 360);
@@ -768,9 +771,14 @@ private slots:
             if (Wanted.contains(C))
                 Got << C;
         QCOMPARE(Got, Wanted);
-        QCOMPARE(RefusedSpy.size(), Refused ? 1 : 0);
-        if (Refused)
+        QCOMPARE(RefusedSpy.size(), Refused || Missing ? 1 : 0);
+        if (Refused || Missing) {
             QCOMPARE(RefusedSpy.at(0).at(0).toStringList().size(), Refused);
+            QCOMPARE(RefusedSpy.at(0).at(1).toStringList(), Missing ? QStringList{P(QStringLiteral("root/none"))}
+                                                                    : QStringList());
+        }
+        if (Ticked.isEmpty())
+            return;
         // The tree is open down to the last one ticked, which is the current row.
         const TScanNode *Current = TScanAreaModel::NodeOf(Tree.currentIndex());
         QVERIFY(Current);

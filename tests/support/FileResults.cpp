@@ -24,6 +24,7 @@ TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, cons
     Record->Device = Info.Device;
     Record->Inode = Info.Inode;
     Record->MTimeNs = Info.MTimeNs;
+    Record->Links = Info.Links;
     return Model.AddFile(Group, std::move(Record), Checked, true);
 }
 
