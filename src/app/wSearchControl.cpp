@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <utility>
@@ -55,6 +56,9 @@ void TSearchControl::StartSearch()
     Worker->Masks = FPage.BuildMaskList();
     Worker->MinSize = FPage.MinSize();
     Worker->MaxSize = FPage.MaxSize();
+    // The search's time counts from here: the notices above may have stayed open a while.
+    ScanStatus.Start_Time = FScanProgress.Now();
+    FAnnounceEnd = !AreaEmpty;
     ScanStatus.Status = psScanning;
     FUpdateScanTimer->start();
     emit SearchStarting();
@@ -88,10 +92,12 @@ void TSearchControl::ResetSearchState()
         ScanStatus.DuplicateSize = 0;
         ScanStatus.AllFilesSize = 0;
     }
+    ScanStatus.BytesCompared = 0;
+    ScanStatus.BytesToCompare = 0;
     ScanStatus.Pause_Time = 0;
     ScanStatus.NextUpdate = 0;
     ScanStatus.NextAPM = 0;
-    ScanStatus.Start_Time = GetTickCount64();
+    ScanStatus.Start_Time = FScanProgress.Now();
     TResultsUpdate Update(FResults);
     FResults.Clear();
 }
@@ -106,6 +112,10 @@ void TSearchControl::SearchStepChanged(TScanThread *Worker)
 
 void TSearchControl::SearchFinished(TScanThread *Worker)
 {
+    // A search that ran to its end without finding a copy says so; a stopped one does not.
+    const bool NoCopies = FAnnounceEnd && !ScanStatus.CancelProcess.load() && Worker->Copies.empty();
+    const int32_t Listed = Worker->ListedCount;
+    FAnnounceEnd = false;
     {
         // Many thousand entries take a while: the progress window paints between the steps
         // (the results view reads nothing while the update lasts).
@@ -122,6 +132,24 @@ void TSearchControl::SearchFinished(TScanThread *Worker)
     emit SearchingChanged();
     FScanProgress.Finish();
     FHooks.ResultsReady();
+    // Shown once the worker is let go, over the progress window that reads "Scan finished".
+    if (NoCopies)
+        QTimer::singleShot(0, this, [this, Listed] { ShowNoCopies(Listed); });
+}
+
+void TSearchControl::ShowNoCopies(int32_t Listed)
+{
+    TDialogs *Dialogs = FHooks.Dialogs();
+    if (!Dialogs)
+        return;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = QStringLiteral("Search Finished");
+    Request.Instruction = Listed == 1 ? QStringLiteral("No duplicates among 1 file.")
+                                      : FillPlaceholders(QStringLiteral("No duplicates among %s files."),
+                                                         {QLocale().toString(Listed)});
+    Request.FooterIcon = niInformation;
+    Dialogs->ShowNotice(Request);
 }
 
 void TSearchControl::BuildResultTree(TScanThread *Worker)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QTimer;
@@ -55,6 +56,8 @@ private:
     void SearchStepChanged(TScanThread *Worker);
     void SearchFinished(TScanThread *Worker);
     void BuildResultTree(TScanThread *Worker);
+    // The one notice of a search that ended without finding a copy among Listed files.
+    void ShowNoCopies(int32_t Listed);
     void UpdateScanTimerTimer();
 
     TResultsModel &FResults;
@@ -66,4 +69,5 @@ private:
     TScanThread *FScanThread = nullptr; // the latest search's worker, until its finish notice
     QStringList FLastRoots;
     QTimer *FUpdateScanTimer = nullptr;
+    bool FAnnounceEnd = false; // the latest search was started with a progress window
 };

@@ -128,6 +128,8 @@ template <typename TRecord> struct TMember
     TRecord *Rec = nullptr;
     int Fd = -1;
     bool Opened = false;    // opened at least once in this run
+    size_t Counted = 0;     // segments already counted as compared (a bucketed one is read twice)
+    int64_t Done = 0;       // bytes of the file counted as compared
 };
 
 template <typename TRecord> struct TClass
@@ -219,11 +221,14 @@ public:
     {
         FPassed += SinglesBefore;
         FRunPassed = 0;
+        FRunBytes = 0;
     }
-    // Counts the members of a finished run not yet counted, with the run's findings.
-    void EndRun(int32_t RunSize, int32_t Found, int64_t FoundBytes)
+    // Counts the members of a finished run not yet counted, with the run's findings; the
+    // bytes of a run that ended early by an error count as done. Size is the run's file size.
+    void EndRun(int32_t RunSize, int64_t Size, int32_t Found, int64_t FoundBytes)
     {
         FPassed += std::max(0, RunSize - FRunPassed);
+        CountBytes(int64_t(RunSize) * Size - FRunBytes);
         std::lock_guard<std::mutex> Lock(ScanStatusLock);
         ScanStatus.FilesFound += Found;
         ScanStatus.DuplicateSize += FoundBytes;
@@ -246,6 +251,20 @@ private:
         ++FPassed;
         ++FRunPassed;
         MaybePublish();
+    }
+    // Byte progress: one relaxed add per block read or file left, never per piece compared.
+    void CountBytes(int64_t Bytes)
+    {
+        if (Bytes <= 0)
+            return;
+        FRunBytes += Bytes;
+        ScanStatus.BytesCompared.fetch_add(Bytes, std::memory_order_relaxed);
+    }
+    // The rest of a member that leaves the comparison is done: it is not read any further.
+    void CountRest(TMember &M)
+    {
+        CountBytes(FSize - M.Done);
+        M.Done = FSize;
     }
     void MaybePublish()
     {
@@ -273,11 +292,12 @@ private:
         }
         return FBuffer.get();
     }
-    bool ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into);
+    bool ReadMember(TMember &M, const TSegment &S, size_t Segment, bool KeepOpen, char *Into);
     // The member leaves the comparison: alone with its content, or unreadable.
     void Drop(TMember *M)
     {
         Close(*M);
+        CountRest(*M);
         Passed();
     }
     void Close(TMember &M)
@@ -308,11 +328,13 @@ private:
     std::string FPath; // the path being opened, reused to spare an allocation per file
     int32_t FPassed = 0;    // files passed, not yet published
     int32_t FRunPassed = 0; // files of the current run passed
+    int64_t FRunBytes = 0;  // bytes of the current run counted as compared
     const TRecord *FCurrent = nullptr;
     std::chrono::steady_clock::time_point FNextPublish{};
 };
 
-template <typename TRecord> bool TRunComparer<TRecord>::ReadMember(TMember &M, const TSegment &S, bool KeepOpen, char *Into)
+template <typename TRecord>
+bool TRunComparer<TRecord>::ReadMember(TMember &M, const TSegment &S, size_t Segment, bool KeepOpen, char *Into)
 {
     Check();
     if constexpr (std::is_same_v<TRecord, TFileData>) {
@@ -353,6 +375,11 @@ template <typename TRecord> bool TRunComparer<TRecord>::ReadMember(TMember &M, c
     if (Waited)
         FGate->Waited();
     const bool Ok = Got == S.Length;
+    if (Ok && Segment >= M.Counted) {
+        M.Counted = Segment + 1;
+        M.Done += S.Length;
+        CountBytes(S.Length);
+    }
     if (!Ok || !KeepOpen || FOpenCount > FFdBudget)
         Close(M);
     return Ok;
@@ -377,7 +404,7 @@ template <typename TRecord> void TRunComparer<TRecord>::SplitInMemory(TClass &C,
     Read.reserve(C.Members.size());
     for (TMember *M : C.Members) {
         char *Slot = Base + Read.size() * FStride;
-        if (ReadMember(*M, S, KeepOpen, Slot))
+        if (ReadMember(*M, S, C.Segment, KeepOpen, Slot))
             Read.emplace_back(M, Slot);
         else
             Drop(M);
@@ -429,7 +456,7 @@ template <typename TRecord> void TRunComparer<TRecord>::SplitByHash(TClass &C, c
     std::vector<std::pair<uint64_t, TMember *>> Hashes;
     Hashes.reserve(C.Members.size());
     for (TMember *M : C.Members) {
-        if (ReadMember(*M, S, KeepOpen, Scratch))
+        if (ReadMember(*M, S, C.Segment, KeepOpen, Scratch))
             Hashes.emplace_back(HashBlock(Scratch, size_t(S.Length)), M);
         else
             Drop(M);
@@ -461,7 +488,7 @@ template <typename TRecord> void TRunComparer<TRecord>::PeelExact(TClass &C, con
     size_t K = 0;
     for (; K < C.Members.size(); ++K) {
         TMember *M = C.Members[K];
-        if (ReadMember(*M, S, KeepOpen, Head)) {
+        if (ReadMember(*M, S, C.Segment, KeepOpen, Head)) {
             Same.push_back(M);
             ++K;
             break;
@@ -470,7 +497,7 @@ template <typename TRecord> void TRunComparer<TRecord>::PeelExact(TClass &C, con
     }
     for (; K < C.Members.size(); ++K) {
         TMember *M = C.Members[K];
-        if (!ReadMember(*M, S, KeepOpen, Other))
+        if (!ReadMember(*M, S, C.Segment, KeepOpen, Other))
             Drop(M);
         else if (std::memcmp(Head, Other, size_t(S.Length)) == 0)
             Same.push_back(M);
@@ -488,7 +515,7 @@ template <typename TRecord> void TRunComparer<TRecord>::CompareEmpty(std::vector
     for (TMember &M : Members) {
         if (M.Rec->kind == fkNotOpened)
             continue;
-        if (ReadMember(M, TSegment{0, 0}, false, Probe))
+        if (ReadMember(M, TSegment{0, 0}, 0, false, Probe))
             Group.push_back(M.Index);
         Passed();
     }
@@ -507,15 +534,17 @@ template <typename TRecord> void TRunComparer<TRecord>::CompareRun(TSortedList<T
     for (int32_t I = Task.First; I <= Task.Last; ++I) {
         TRecord *Rec = List.GetItem(I);
         if (Rec->kind != fkCandidate) {
+            CountBytes(FSize);
             Passed();
             continue;
         }
         if (Rec->Inode != 0 && !Seen.insert(TFileId{Rec->Device, Rec->Inode}).second) {
             Rec->kind = fkNotOpened;
+            CountBytes(FSize);
             Passed();
             continue;
         }
-        Members.push_back(TMember{I, Rec, -1, false});
+        Members.push_back(TMember{I, Rec, -1, false, 0, 0});
     }
 
     struct TCloser
@@ -556,6 +585,7 @@ template <typename TRecord> void TRunComparer<TRecord>::CompareRun(TSortedList<T
             for (TMember *M : C.Members) {
                 Group.push_back(M->Index);
                 Close(*M);
+                CountRest(*M);
                 Passed();
             }
             Groups.push_back(std::move(Group));
@@ -627,10 +657,18 @@ template <typename TRecord>
 void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, const TDirHandles *Dirs,
                  std::vector<int32_t> *Copies)
 {
+    ScanStatus.BytesCompared.store(0, std::memory_order_relaxed);
+    ScanStatus.BytesToCompare.store(0, std::memory_order_relaxed);
     if (List.Count() == 0)
         return;
     int32_t TrailingSingles = 0;
     const std::vector<TRunTask> Tasks = FindRuns(List, TrailingSingles);
+    // Only the files that have another of their size are read; the bytes of the others pass
+    // in no time and are not counted.
+    int64_t ToCompare = 0;
+    for (const TRunTask &Task : Tasks)
+        ToCompare += int64_t(Task.Last - Task.First + 1) * List.Items(Task.First).Key;
+    ScanStatus.BytesToCompare.store(ToCompare, std::memory_order_relaxed);
     std::vector<size_t> Order(Tasks.size());
     std::iota(Order.begin(), Order.end(), size_t(0));
     const int Threads = Options.Threads > 0 ? Options.Threads : ChooseReaderThreads(List, Tasks, Order);
@@ -674,11 +712,12 @@ void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, con
                 Files += int32_t(G.size());
                 Out.emplace_back(T, std::move(G));
             }
+            const int64_t Size = List.Items(Task.First).Key;
             if (Cancelled) {
-                Comparer.EndRun(0, Files, List.Items(Task.First).Key * Files);
+                Comparer.EndRun(0, Size, Files, Size * Files);
                 break;
             }
-            Comparer.EndRun(Task.Last - Task.First + 1, Files, List.Items(Task.First).Key * Files);
+            Comparer.EndRun(Task.Last - Task.First + 1, Size, Files, Size * Files);
         }
         Comparer.Publish();
     };

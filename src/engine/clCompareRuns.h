@@ -45,7 +45,9 @@ struct TDirHandles
 // so each file is read about once and a file unlike the rest costs one block. Counters of
 // ScanStatus are kept up to date; pause and cancel are honoured between block reads, and
 // a run cut short by a cancel keeps the sets of files already compared to their end and
-// drops only what is unproven. FilesRead and FileOneText move file by file.
+// drops only what is unproven. FilesRead and FileOneText move file by file; BytesToCompare
+// is set as the comparison starts and BytesCompared moves block by block, a file left early
+// counting whole, and reaches BytesToCompare when the comparison is not cancelled.
 //
 // A list of full records opens its files by their full paths; a search's list of listed
 // files opens them through Dirs, and Copies, when given, receives the list positions of the

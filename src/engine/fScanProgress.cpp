@@ -242,6 +242,7 @@ void TScanProgressForm::BuildHiddenLabels()
         {&LabelPaused, "LabelPaused", "Paused"},
         {&LabelAborted, "LabelAborted", "Aborted by user"},
         {&LabelScanDone, "LabelScanDone", "Scan finished"},
+        {&LabelStatusBytes, "LabelStatusBytes", "%s (%s of %s)"},
     };
     for (const auto &[Label, Name, Text] : Texts) {
         *Label = NamedLabel(QString::fromLatin1(Name), QString::fromLatin1(Text));
@@ -379,6 +380,11 @@ void TScanProgressForm::RefreshView()
     ScanStatus.CurrentTime = (cTime - ScanStatus.Start_Time - ScanStatus.Pause_Time) / 1000;
     LabelStep3->setText(FillPlaceholders(cxLabel8->text(), {DurationText(qint32(ScanStatus.CurrentTime))}));
 
+    // The comparison moves by the bytes of the files it reads, so that a large file moves the
+    // bar while it is read; without bytes to read, by the files passed.
+    const int64_t ToCompare = ScanStatus.BytesToCompare.load(std::memory_order_relaxed);
+    const int64_t Compared =
+        std::clamp<int64_t>(ScanStatus.BytesCompared.load(std::memory_order_relaxed), 0, std::max<int64_t>(ToCompare, 0));
     bool Marquee = FBarMarquee;
     if (Files >= 1 && AllFilesSize > 0) {
         int32_t FilesRead = 0;
@@ -387,9 +393,11 @@ void TScanProgressForm::RefreshView()
             FilesRead = ScanStatus.FilesRead;
             Files = ScanStatus.Files;
         }
-        // Whole numbers, so that 29 of 100 shows 29 and not a rounded-down 28.
-        iProgress = int(std::clamp<int64_t>(int64_t(FilesRead) * 100 / std::max(Files, 1), 0, 100));
-        if (FilesRead >= 1)
+        // Whole numbers, so that 29 of 100 shows 29 and not a rounded-down 28. The bar never
+        // goes back, whatever the order in which the counters were read.
+        const int64_t Done = ToCompare > 0 ? Compared * 100 / ToCompare : int64_t(FilesRead) * 100 / std::max(Files, 1);
+        iProgress = std::max(iProgress, int(std::clamp<int64_t>(Done, 0, 100)));
+        if (FilesRead >= 1 || Compared >= 1)
             Marquee = false;
         LabelInfoAllFiles->setText(FillPlaceholders(LabelInfoAllFilesFormat->text(), {sNumAllFiles, sSizeAllFiles}));
         LabelInfoDuplicateFiles->setText(
@@ -405,8 +413,14 @@ void TScanProgressForm::RefreshView()
                              : LabelScanning->text());
     SetTaskbarProgressValue(FBarPosition, BarMaximum);
 
-    std::lock_guard Lock(ScanStatusLock);
-    LabelStatus->setText(ScanStatus.FileOneText);
+    QString Status;
+    {
+        std::lock_guard Lock(ScanStatusLock);
+        Status = ScanStatus.FileOneText;
+    }
+    if (ToCompare > 0)
+        Status = FillPlaceholders(LabelStatusBytes->text(), {Status, FileSizeText(Compared), FileSizeText(ToCompare)});
+    LabelStatus->setText(Status);
 }
 
 void TScanProgressForm::PauseSearch()

@@ -52,7 +52,8 @@ public:
     // The comparison begins; nothing after a stop.
     void EnterStep2();
     // Called every 25 ms while a search runs; refreshes at most every 30 ms, never while
-    // paused or stopped.
+    // paused or stopped. The bar moves by the bytes compared once the comparison has bytes
+    // to read, else by the files passed, and never goes back within a search.
     void UpdateView();
     void RefreshView();
     void PauseSearch();
@@ -112,6 +113,7 @@ public:
     QLabel *LabelPaused = nullptr;
     QLabel *LabelAborted = nullptr;
     QLabel *LabelScanDone = nullptr;
+    QLabel *LabelStatusBytes = nullptr; // the file being compared, the bytes compared, the bytes to compare
 
     // The bar's look: marquee (moving, without position) or a position of 0..100, and its
     // colour state.

@@ -102,6 +102,11 @@ struct TScanStatus
     int32_t Files = 0;     // locked
     int32_t FilesRead = 0; // locked
     QString FileOneText;   // locked
+    // The bytes the comparison has to go through (the sizes of the files that have another of
+    // their size) and the part of them it is done with: the blocks read, and the rest of every
+    // file it left. Set when the comparison starts; the readers add to BytesCompared.
+    std::atomic<int64_t> BytesToCompare{0};
+    std::atomic<int64_t> BytesCompared{0};
 };
 
 extern TScanStatus ScanStatus;

@@ -12,6 +12,7 @@
 #include "wTipsPanel.h"
 
 #include "plTaskbarProgress.h"
+#include "srTypes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QScopeGuard>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,6 +72,19 @@ QStringList GroupLines(TResultsModel &Results, bool SortFiles)
 
 QStringList Groups(TResultsModel &Results) { return GroupLines(Results, true); }
 QStringList GroupsInOrder(TResultsModel &Results) { return GroupLines(Results, false); }
+
+// Scripted answers that let the test act while a notice is open, as a user who takes a while.
+class TAnsweringLate : public TScriptedDialogs
+{
+public:
+    std::function<void(const TNoticeRequest &)> Answering;
+    int ShowNotice(TNoticeRequest &Request) override
+    {
+        if (Answering)
+            Answering(Request);
+        return TScriptedDialogs::ShowNotice(Request);
+    }
+};
 
 } // namespace
 
@@ -258,18 +273,23 @@ private slots:
                 Progress->ButtonContinue->click();
         });
         RunSearch(W);
-        QCOMPARE(Dialogs.Notices.size(), 1);
+        QCoreApplication::processEvents();
+        // b/c3 and b/c1 differ in size: the end of the search says there are no copies.
+        QCOMPARE(Dialogs.Notices.size(), 2);
         QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Invalid scan area"));
         QVERIFY(Dialogs.Notices.first().Content.contains(QStringLiteral("%1 (excluded by %1)").arg(A)));
+        QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("No duplicates among 2 files."));
         QCOMPARE(ScanStatus.Files, 2); // b/c3 and b/c1
 
         W.Form.ShowSearchPage();
         W.Form.SearchPage()->ExcludeDirs()->SetEntries(ecCustom, {MakeEntry(true, Fixture())});
         W.Form.SearchPage()->StartSearchButton()->click();
-        QCOMPARE(Dialogs.Notices.size(), 2);
+        QCOMPARE(Dialogs.Notices.size(), 3);
         QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("The selected folders lie in excluded directories"));
         QVERIFY(!Progress->isVisible());
         QTRY_VERIFY(!W.Form.Searching());
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs.Notices.size(), 3); // nothing was searched: no word on its end
         QCOMPARE(ScanStatus.Files, 0);
     }
 
@@ -477,6 +497,104 @@ private slots:
                                                     "current session."));
         }
         Put(QStringLiteral("b/c3"), QByteArray(3000, 'x'), 1600000100);
+    }
+
+    // A search that finds no copies ends with one notice that says among how many files it
+    // looked; a stopped or closed one says nothing.
+    void noCopiesNotice_data()
+    {
+        QTest::addColumn<int>("Files");
+        QTest::addColumn<QString>("Ending");
+        QTest::addColumn<QString>("Said"); // empty: no notice
+        QTest::newRow("three distinct files") << 3 << "finish" << "No duplicates among 3 files.";
+        QTest::newRow("one file") << 1 << "finish" << "No duplicates among 1 file.";
+        QTest::newRow("stopped while comparing") << 3 << "stop" << QString();
+        QTest::newRow("closed while listing") << 3 << "close" << QString();
+    }
+    void noCopiesNotice()
+    {
+        QFETCH(int, Files);
+        QFETCH(QString, Ending);
+        QFETCH(QString, Said);
+        // Files of one size, so that they are compared, each unlike the others.
+        for (int K = 0; K < Files; ++K)
+            Put(QStringLiteral("distinct/f%1").arg(K), QByteArray(4096, char('a' + K)), 1600000000);
+        const auto Remove = qScopeGuard([] { QDir(Fixture() + QStringLiteral("/distinct")).removeRecursively(); });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W, {QStringLiteral("distinct")});
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        if (Ending != QLatin1String("finish"))
+            PauseAtStep(W, Ending == QLatin1String("stop"));
+        int Ticks = 0;
+        WhileOpen(Progress, [&] {
+            ++Ticks;
+            if (Ending == QLatin1String("close") && Ticks == 3) {
+                Progress->close();
+                return;
+            }
+            if (Ending == QLatin1String("stop") && Ticks == 3)
+                Progress->ButtonStop->click();
+            if (Ticks > 3 && Ended(Progress, Ticks))
+                Progress->ButtonContinue->click();
+        });
+        RunSearch(W);
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs.Notices.size(), Said.isEmpty() ? 0 : 1);
+        QCOMPARE(W.Form.Results().GroupCount(), 0);
+        QCOMPARE(W.Form.PageControl()->currentWidget(), static_cast<QWidget *>(W.Form.SearchPage()));
+        if (Said.isEmpty())
+            return;
+        QCOMPARE(ScanStatus.Files, Files);
+        QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Search Finished"));
+        QCOMPARE(Dialogs.Notices.first().Instruction, Said);
+        QCOMPARE(Dialogs.Notices.first().Buttons, TNoticeButtons(nbOK));
+    }
+
+    // A notice shown before the worker starts (a ticked folder inside an exclusion) stays
+    // open an hour by the progress window's clock: the elapsed time counts from the worker's
+    // start, so it shows no more than the whole search took.
+    void elapsedFromWorkerStart()
+    {
+        TProgramWindows W;
+        TAnsweringLate Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W, {QStringLiteral("a"), QStringLiteral("b")});
+        W.Form.SearchPage()->ExcludeDirs()->SetEntries(ecCustom, {MakeEntry(true, Fixture() + QStringLiteral("/a"))});
+        // The exclusion is kept with the settings as the search starts: the next tests search all.
+        const auto Restore = qScopeGuard([&W] {
+            W.Form.SearchPage()->ExcludeDirs()->SetEntries(ecCustom, {});
+            W.Form.SearchPage()->BuildActiveExclusions();
+        });
+        auto *Custom = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreCustomDirs"));
+        if (!Custom->isChecked())
+            Custom->click();
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        int64_t Late = 0;
+        Progress->Now = [&Late] { return GetTickCount64() + Late; };
+        Dialogs.Answering = [&Late](const TNoticeRequest &Request) {
+            if (Request.Title == QLatin1String("Invalid scan area"))
+                Late += 3'600'000;
+        };
+        int Ticks = 0;
+        QString ElapsedAtEnd;
+        int64_t SecondsAtEnd = -1;
+        WhileOpen(Progress, [&] {
+            if (Ended(Progress, ++Ticks)) {
+                ElapsedAtEnd = Progress->LabelStep3->text();
+                SecondsAtEnd = ScanStatus.CurrentTime;
+                Progress->ButtonContinue->click();
+            }
+        });
+        QElapsedTimer Whole;
+        Whole.start();
+        RunSearch(W);
+        const int64_t WholeSeconds = Whole.elapsed() / 1000;
+        QCOMPARE(Late, int64_t(3'600'000)); // the notice came before the search
+        QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Invalid scan area"));
+        QVERIFY2(SecondsAtEnd >= 0 && SecondsAtEnd <= WholeSeconds, qPrintable(ElapsedAtEnd));
+        QVERIFY2(!ElapsedAtEnd.contains(QStringLiteral("hrs")), qPrintable(ElapsedAtEnd));
     }
 
     void pause_data()

@@ -337,6 +337,115 @@ private slots:
         QVERIFY2(NamesSeen.size() >= 3, "the status line named one file only");
         QCOMPARE(ScanStatus.FilesRead, 5);
     }
+
+    // Two equal large files and one that differs in its first block, all of one size, and a
+    // file of its own size: the bytes compared rise block by block through the run, the file
+    // told apart by its first block counts whole at once, and the count ends at the bytes to
+    // compare (the run's, not the lone file's). A tight memory bucketing the blocks by hash,
+    // so that a block is read twice, counts it once.
+    void byteProgress_data()
+    {
+        QTest::addColumn<int>("memory");
+        QTest::newRow("blocks held in memory") << (16 << 20);
+        QTest::newRow("blocks bucketed by hash") << (96 << 10);
+    }
+    void byteProgress()
+    {
+        QFETCH(int, memory);
+        constexpr qint64 Size = 64 << 20;
+        TestTree T;
+        QByteArray Content(Size, Qt::Uninitialized);
+        QRandomGenerator(31).fillRange(reinterpret_cast<quint32 *>(Content.data()), Size / 4);
+        const QString A = T.File(QStringLiteral("a"), Content);
+        const QString B = T.File(QStringLiteral("b"), Content);
+        Content[100] = char(Content[100] ^ 0x5A);
+        const QString Odd = T.File(QStringLiteral("odd"), Content);
+        Content.clear();
+        TListed L;
+        List({A, Odd, T.File(QStringLiteral("lone"), "lone"), B}, L);
+        ResetStatus();
+        ScanStatus.BytesCompared = -1; // whatever an earlier search left
+        ScanStatus.BytesToCompare = -1;
+
+        struct TSample
+        {
+            QString Name;
+            int64_t Offset;
+            int64_t Compared;
+            int64_t ToCompare;
+        };
+        QList<TSample> Samples;
+        TCompareOptions Options(1, size_t(memory));
+        Options.BeforeRead = [&Samples](const TFileData &File, int64_t Offset) {
+            Samples << TSample{File.Name, Offset, ScanStatus.BytesCompared.load(), ScanStatus.BytesToCompare.load()};
+        };
+        CompareCandidates(L.List, Options);
+
+        const int64_t Total = 3 * Size;
+        QCOMPARE(ScanStatus.BytesToCompare.load(), Total);
+        QCOMPARE(ScanStatus.BytesCompared.load(), Total);
+        QVERIFY(Samples.size() > 100);
+        QSet<int64_t> Between;
+        int64_t Last = 0;
+        bool PastFirstBlock = false;
+        for (const TSample &S : std::as_const(Samples)) {
+            QCOMPARE(S.ToCompare, Total);
+            QVERIFY2(S.Compared >= Last, "the bytes compared went back");
+            Last = S.Compared;
+            if (S.Compared > 0 && S.Compared < Total)
+                Between << S.Compared;
+            if (S.Offset == 0)
+                continue;
+            QVERIFY2(S.Name != QLatin1String("odd"), "the file unlike the others was read past its first block");
+            if (!PastFirstBlock) {
+                PastFirstBlock = true;
+                // The odd file counts whole; of the two others only their first block.
+                QVERIFY2(S.Compared > Size && S.Compared < Size + Size / 16, qPrintable(QString::number(S.Compared)));
+            }
+        }
+        QVERIFY(PastFirstBlock);
+        QVERIFY2(Between.size() >= 50, "the bytes compared moved only a few times within the run");
+        QCOMPARE(L.List.GetItem(0)->Name, QStringLiteral("lone"));
+        for (int32_t I = 1; I < L.List.Count(); ++I) {
+            const TFileData *F = L.List.GetItem(I);
+            QCOMPARE(F->kind, F->Name == QLatin1String("odd") ? int32_t(fkCandidate) : int32_t(fkDuplicate));
+        }
+        ResetStatus();
+    }
+
+    // A run cut short by a cancel leaves the bytes short of the total; a run whose files are
+    // gone before they are compared counts whole, as done.
+    void byteProgressAtCancelAndLoss()
+    {
+        TestTree T;
+        const QByteArray Content(300000, 'k');
+        TListed L;
+        List({T.File(QStringLiteral("a"), Content), T.File(QStringLiteral("b"), Content),
+              T.File(QStringLiteral("c"), QByteArray(5000, 'c')), T.File(QStringLiteral("d"), QByteArray(5000, 'c'))},
+             L);
+        QVERIFY(QFile::remove(T.Path(QStringLiteral("c"))));
+        QVERIFY(QFile::remove(T.Path(QStringLiteral("d"))));
+        ResetStatus();
+        CompareCandidates(L.List);
+        QCOMPARE(ScanStatus.BytesToCompare.load(), 2 * 300000 + 2 * 5000);
+        QCOMPARE(ScanStatus.BytesCompared.load(), ScanStatus.BytesToCompare.load());
+
+        for (int32_t I = 0; I < L.List.Count(); ++I) {
+            L.List.GetItem(I)->kind = fkCandidate;
+            L.List.GetItem(I)->gID = -1;
+        }
+        ResetStatus();
+        TCompareOptions Options(1);
+        Options.BeforeRead = [](const TFileData &, int64_t Offset) {
+            if (Offset > 0)
+                ScanStatus.CancelProcess = true;
+        };
+        CompareCandidates(L.List, Options);
+        QVERIFY(ScanStatus.CancelProcess);
+        QVERIFY(ScanStatus.BytesCompared.load() > 0);
+        QVERIFY(ScanStatus.BytesCompared.load() < ScanStatus.BytesToCompare.load());
+        ResetStatus();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCompare)

@@ -1,5 +1,9 @@
+#include "TestTree.h"
+#include "clCompareRuns.h"
 #include "fScanProgress.h"
+#include "plFileIO.h"
 #include "srTypes.h"
+#include "utsCommonFuncs.h"
 
 #include <QDir>
 #include <QApplication>
@@ -8,9 +12,12 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 // The progress window driven through its calls and buttons with a clock of the test's own.
 class ScanProgressTest : public QObject
@@ -39,6 +46,7 @@ private slots:
     void states();
     void pictureButtonFlatUnderMouse_data();
     void pictureButtonFlatUnderMouse();
+    void barMovesByBytes();
 
 private:
     void SetCounters(int32_t Files, int64_t AllFilesSize, int32_t FilesRead, int32_t FilesFound = 0,
@@ -98,6 +106,8 @@ void ScanProgressTest::SetCounters(int32_t Files, int64_t AllFilesSize, int32_t 
     ScanStatus.FilesRead = FilesRead;
     ScanStatus.FilesFound = FilesFound;
     ScanStatus.DuplicateSize = DuplicateSize;
+    ScanStatus.BytesCompared = 0;
+    ScanStatus.BytesToCompare = 0;
 }
 
 void ScanProgressTest::Tick(int64_t Milliseconds)
@@ -515,6 +525,90 @@ void ScanProgressTest::pictureButtonFlatUnderMouse()
     QEvent Leave(QEvent::Leave);
     QCoreApplication::sendEvent(Button, &Leave);
     QVERIFY(!Button->isFlat());
+}
+
+// The real comparison of two large equal files, held now and then inside its reads: the bar
+// stands between 0 and 100 by the bytes read, the status line tells them, the bar never goes
+// back (not even when a counter is read lower), and it ends full.
+void ScanProgressTest::barMovesByBytes()
+{
+    constexpr qint64 Size = 64 << 20;
+    TestTree T;
+    QByteArray Content(Size, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(Content.data()), Size / 4);
+    std::vector<std::unique_ptr<TFileData>> Records;
+    TIDSortedList List;
+    for (const QString &Name : {QStringLiteral("first.bin"), QStringLiteral("second.bin")}) {
+        auto Rec = std::make_unique<TFileData>();
+        Rec->Dir = T.Root();
+        Rec->Name = Name;
+        T.File(Name, Content);
+        const TPathInfo Info = StatPath(QFile::encodeName(Rec->FullPath()).constData());
+        Rec->Size = Info.Size;
+        Rec->Device = Info.Device;
+        Rec->Inode = Info.Inode;
+        List.AppendUnsorted(Rec.get(), Rec->Size);
+        Records.push_back(std::move(Rec));
+    }
+    Content.clear();
+    List.SortByKey();
+
+    FForm->EnterStep2();
+    SetCounters(2, 2 * Size, 0);
+    // Every 16th read waits, inside the comparison, until the window has looked.
+    std::binary_semaphore Held(0), Go(0);
+    int Reads = 0;
+    TCompareOptions Options(1);
+    Options.BeforeRead = [&](const TFileData &, int64_t) {
+        if (++Reads % 16 == 0) {
+            Held.release();
+            Go.acquire();
+        }
+    };
+    std::atomic<bool> Done{false};
+    std::thread Worker([&] {
+        CompareCandidates(List, Options);
+        Done = true;
+        Held.release(); // the last look is at the end
+    });
+    // What the window shows at each hold, checked once the worker has ended.
+    QList<int> Positions;
+    QStringList Looks;
+    for (;;) {
+        Held.acquire();
+        if (Done)
+            break;
+        Tick();
+        Positions << FForm->BarPosition();
+        Looks << QStringLiteral("%1|%2|%3").arg(int(FForm->BarMarquee())).arg(FForm->LabelPercent->text(),
+                                                                          FForm->LabelStatus->text());
+        Go.release();
+    }
+    Worker.join();
+    const QString Total = FileSizeText(2 * Size);
+    for (qsizetype I = 0; I < Positions.size(); ++I) {
+        const QStringList Look = Looks[I].split(QLatin1Char('|'));
+        QVERIFY2(Positions[I] > 0 && Positions[I] < 100, qPrintable(Looks[I]));
+        QCOMPARE(Look[0], QStringLiteral("0")); // no marquee
+        QCOMPARE(Look[1], QString::number(Positions[I]) + QLatin1Char('%'));
+        QVERIFY2(Look[2].endsWith(QStringLiteral(" of ") + Total + QLatin1Char(')')), qPrintable(Look[2]));
+        if (I > 0)
+            QVERIFY2(Positions[I] >= Positions[I - 1], "the bar went back");
+    }
+    QVERIFY(Positions.size() >= 10);
+    QVERIFY2(Positions.last() - Positions.first() >= 50, "the bar hardly moved during the run");
+    QCOMPARE(Records[0]->kind, int32_t(fkDuplicate));
+
+    // A counter read lower does not take the bar back.
+    Tick();
+    QCOMPARE(FForm->BarPosition(), 100);
+    ScanStatus.BytesCompared = Size / 2;
+    Tick();
+    QCOMPARE(FForm->BarPosition(), 100);
+    QCOMPARE(FForm->LabelPercent->text(), QStringLiteral("100%"));
+    FForm->Finish();
+    QCOMPARE(FForm->BarPosition(), 100);
+    QVERIFY(!FForm->BarMarquee());
 }
 
 QTEST_MAIN(ScanProgressTest)
