@@ -178,6 +178,10 @@ class TestSearch : public QObject
     }
 
 private slots:
+    // Each test starts from the first-start settings: exclusions saved by a search of an
+    // earlier test must not reach the next one.
+    void init() { QFile::remove(Home + QStringLiteral("/config/Vantrel/Paxmere.conf")); }
+
     void initTestCase()
     {
         // Three groups of copies, a single file of a copy's size and an empty file. In each
