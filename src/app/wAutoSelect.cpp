@@ -17,6 +17,8 @@ struct TRuleItem
 constexpr TRuleItem RuleItems[] = {
     {KeepOriginalNames, "KeepOriginalNames"},
     {KeepCopyNames, "KeepCopyNames"},
+    {KeepLocalDrives, "KeepLocalDrives"},
+    {KeepRemovableDrives, "KeepRemovableDrives"},
     {KeepNewest, "KeepNewest"},
     {KeepOldest, "KeepOldest"},
     {KeepShortestPath, "KeepwithshortestPath"},
@@ -31,7 +33,8 @@ TSelectMember Snapshot(TResultNode *File)
 {
     const TFileData *R = File->Data.get();
     return TSelectMember{File, uint8_t(File->Checked ? SelectChecked : SelectUnchecked), R ? R->Age : 0,
-                         R ? R->Dir : QString(), R ? R->Name : QString(), File->Protected};
+                         R ? R->Dir : QString(), R ? R->Name : QString(), File->Protected,
+                         R ? R->Device : 0};
 }
 
 } // namespace

@@ -62,6 +62,8 @@ inline constexpr TStoredProperty MainStoredProperties[] = {
     {"OPT_MenuItem_SmartSelectionOptions_KeepwithshortestPath", "Checked"},
     {"OPT_MenuItem_SmartSelectionOptions_KeepOriginalNames", "Checked"},
     {"OPT_MenuItem_SmartSelectionOptions_KeepCopyNames", "Checked"},
+    {"OPT_MenuItem_SmartSelectionOptions_KeepLocalDrives", "Checked"},
+    {"OPT_MenuItem_SmartSelectionOptions_KeepRemovableDrives", "Checked"},
     {"OPT_RadioButton_UseFilter", "Checked"},
     {"OPT_SpinEdit_IgnoreLarger", "Value"},
     {"OPT_SpinEdit_IgnoreSmaller", "Value"},

@@ -99,6 +99,8 @@ QMenu *TResultsPage::BuildRuleMenu()
     } Rules[] = {
         {"Keep original names", "KeepOriginalNames", true, true},
         {"Keep copy names", "KeepCopyNames", false, false},
+        {"Keep files on this computer's own disks", "KeepLocalDrives", true, true},
+        {"Keep files on removable or network drives", "KeepRemovableDrives", false, false},
         {"Keep newest file(s)", "KeepNewest", true, true},
         {"Keep oldest file(s)", "KeepOldest", false, false},
         {"Keep file(s) with shortest path", "KeepwithshortestPath", true, true},

@@ -178,11 +178,11 @@ void EmitInWalkOrder(TWalkDir &Top, TListedFiles &List)
 QString ExclusionOf(QStringView Path, const QStringList &Excluded, const QStringList &Kept)
 {
     for (const QString &E : Excluded) {
-        if (E.isEmpty() || !PathInFolder(Path, E, Qt::CaseInsensitive))
+        // Folder names are case-sensitive: "Music" and "music" are two folders.
+        if (E.isEmpty() || !PathInFolder(Path, E))
             continue;
         const bool InKeptPlace = std::any_of(Kept.begin(), Kept.end(), [&](const QString &K) {
-            return PathInFolder(Path, K, Qt::CaseInsensitive) && PathInFolder(K, E, Qt::CaseInsensitive)
-                   && !PathInFolder(E, K, Qt::CaseInsensitive);
+            return PathInFolder(Path, K) && PathInFolder(K, E) && !PathInFolder(E, K);
         });
         if (!InKeptPlace)
             return E;

@@ -19,8 +19,8 @@ struct TWalkDir;
 class TWalkQueue;
 
 // The entry of Excluded that hides Path, or an empty string. An entry takes the folder it
-// names and everything below it, never a longer name, whatever the case of the letters and
-// whether it ends in "/". A place of Kept stays searchable, with everything in it, against
+// names and everything below it, never a longer name nor one spelled in another case
+// ("Music" does not hide "music"), whether it ends in "/" or not. A place of Kept stays searchable, with everything in it, against
 // an entry that holds the place (the places the scan-area tree offers, such as the drives
 // in /run/media, against a system entry "/run").
 QString ExclusionOf(QStringView Path, const QStringList &Excluded, const QStringList &Kept = {});

@@ -11,11 +11,24 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 bool IsOctal(char C) { return C >= '0' && C <= '7'; }
+
+// "8:17" as a device number; 0 when the field does not parse.
+uint64_t ParseDeviceNumber(const QByteArray &Field)
+{
+    const qsizetype Colon = Field.indexOf(':');
+    if (Colon <= 0)
+        return 0;
+    bool MajorOk = false, MinorOk = false;
+    const uint Major = Field.left(Colon).toUInt(&MajorOk);
+    const uint Minor = Field.mid(Colon + 1).toUInt(&MinorOk);
+    return MajorOk && MinorOk ? uint64_t(makedev(Major, Minor)) : 0;
+}
 
 // Below Parent, not Parent itself.
 bool IsInside(const QString &Path, const QString &Parent)
@@ -142,6 +155,7 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &Text)
         E.MountPoint = DecodeMountField(Fields.at(4));
         E.FsType = DecodeMountField(Fields.at(Dash + 1));
         E.Source = DecodeMountField(Fields.at(Dash + 2));
+        E.Device = ParseDeviceNumber(Fields.at(2));
         if (E.MountPoint.startsWith(QLatin1Char('/')))
             All.append(E);
     }

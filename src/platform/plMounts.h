@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QSocketNotifier;
@@ -19,6 +20,7 @@ struct TMountEntry
     QString MountPoint;
     QString FsType;     // "ext4", "nfs4", "cifs", "fuse.sshfs", ...
     QString Source;     // "/dev/sdb1", "server:/export", "//server/share", "user@host:"
+    uint64_t Device = 0; // the file system's device number (st_dev of its files), from major:minor
 };
 
 // One mounted network share.

@@ -113,7 +113,7 @@ bool TResultsModel::InProtectedFolder(const TFileData *Record) const
     if (!Record || FProtectedFolders.isEmpty() || Record->Dir.isEmpty())
         return false;
     for (const QString &Folder : FProtectedFolders)
-        if (PathInFolder(Record->Dir, Folder, Qt::CaseInsensitive))
+        if (PathInFolder(Record->Dir, Folder))
             return true;
     return false;
 }

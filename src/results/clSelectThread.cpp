@@ -20,6 +20,7 @@ TSelectRuleList BuildRuleList(const TRuleMenuState &Menu)
             Rules[Count++] = SecondCode;
     };
     Append(Menu.KeepCopyNames, KeepCopyNames, Menu.KeepOriginalNames, KeepOriginalNames);
+    Append(Menu.KeepRemovableDrives, KeepRemovableDrives, Menu.KeepLocalDrives, KeepLocalDrives);
     Append(Menu.KeepOldest, KeepOldest, Menu.KeepNewest, KeepNewest);
     Append(Menu.KeepLongestPath, KeepLongestPath, Menu.KeepShortestPath, KeepShortestPath);
     Append(Menu.KeepShortestName, KeepShortestName, Menu.KeepLongestName, KeepLongestName);
@@ -29,9 +30,9 @@ TSelectRuleList BuildRuleList(const TRuleMenuState &Menu)
 
 TSelectRule PairedRule(TSelectRule Rule)
 {
-    if (Rule == NoRule || Rule > KeepCopyNames)
+    if (Rule == NoRule || Rule > KeepRemovableDrives)
         return NoRule;
-    // Pairs are (1,2), (3,4), (5,6), (7,8), (9,10).
+    // Pairs are (1,2), (3,4), (5,6), (7,8), (9,10), (11,12).
     return TSelectRule(Rule % 2 == 1 ? Rule + 1 : Rule - 1);
 }
 
@@ -48,6 +49,8 @@ bool *RuleMenuItem(TRuleMenuState &Menu, TSelectRule Rule)
     case KeepLongestName: return &Menu.KeepLongestName;
     case KeepOriginalNames: return &Menu.KeepOriginalNames;
     case KeepCopyNames: return &Menu.KeepCopyNames;
+    case KeepLocalDrives: return &Menu.KeepLocalDrives;
+    case KeepRemovableDrives: return &Menu.KeepRemovableDrives;
     case NoRule: break;
     }
     return nullptr;
@@ -67,7 +70,7 @@ TRuleMenuClick RuleMenuClicked(const TRuleMenuState &Menu, TSelectRule Item)
 bool HasSelectRule(const TSelectRuleList &Rules)
 {
     for (const uint8_t Code : Rules)
-        if (Code >= KeepFirst && Code <= KeepCopyNames)
+        if (Code >= KeepFirst && Code <= KeepRemovableDrives)
             return true;
     return false;
 }
@@ -87,6 +90,10 @@ double SelectKey(uint8_t Code, const TSelectMember &Member, int32_t Index, int32
     case KeepShortestName:
     case KeepLongestName:
         return double(Member.Name.size());
+    case KeepLocalDrives:
+    case KeepRemovableDrives:
+        // Own disks first; removable and network drives alike can be gone tomorrow.
+        return Member.Drive == TDriveKind::Fixed ? 0 : 1;
     default: break;
     }
     throw std::invalid_argument("not a selection rule");
@@ -99,7 +106,7 @@ TGroupDecision ApplyRule(uint8_t Code, const std::vector<TSelectMember> &Members
         return Decision;
     const int32_t Count = int32_t(Members.size());
     const bool Maximise = Code == KeepNewest || Code == KeepLongestPath || Code == KeepLongestName
-        || Code == KeepCopyNames;
+        || Code == KeepCopyNames || Code == KeepRemovableDrives;
 
     // Keys first, so that a failing rule leaves the states as they were.
     std::vector<double> Keys(Members.size());
@@ -189,6 +196,20 @@ void TSelectThread::Execute()
     ScanStatus.Working = false;
 }
 
+void TSelectThread::FindDriveKinds()
+{
+    if (std::none_of(Rules.begin(), Rules.end(),
+                     [](uint8_t Code) { return Code == KeepLocalDrives || Code == KeepRemovableDrives; }))
+        return;
+    TDriveKinds Kinds = TDriveKinds::Current();
+    for (TSelectGroup &Group : Groups) {
+        if (TargetGroup && Group.GroupNode != TargetGroup)
+            continue;
+        for (TSelectMember &Member : Group.Members)
+            Member.Drive = Kinds.Kind(Member.Device, Member.Dir);
+    }
+}
+
 void TSelectThread::Select()
 {
     TNodeStates NodeStates;
@@ -204,6 +225,7 @@ void TSelectThread::Select()
                 for (const TSelectMember &Member : Group.Members)
                     NodeStates.push_back({Member.Node, SelectUnchecked});
     } else {
+        FindDriveKinds();
         for (const TSelectGroup &Group : Groups) {
             if (TargetGroup && Group.GroupNode != TargetGroup)
                 continue;

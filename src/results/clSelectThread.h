@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plDriveKind.h"
 #include "srTypes.h"
 
 #include <QString>
@@ -23,21 +24,25 @@ enum TSelectRule : uint8_t {
     KeepLongestName = 8,
     KeepOriginalNames = 9, // the fewest copy markers in the name ("a (1).txt", "a copy.txt")
     KeepCopyNames = 10,    // the most copy markers
+    KeepLocalDrives = 11,  // files on this computer's own disks over removable and network drives
+    KeepRemovableDrives = 12, // files on removable or network drives over the own disks
 };
 
-// Up to five rule codes, filled from the front; 0 where there is no rule. Later positions
+// Up to six rule codes, filled from the front; 0 where there is no rule. Later positions
 // break the ties of the earlier ones.
-using TSelectRuleList = std::array<uint8_t, 5>;
+using TSelectRuleList = std::array<uint8_t, 6>;
 
 // Check states written by the auto selection.
 constexpr uint8_t SelectUnchecked = 0; // kept
 constexpr uint8_t SelectChecked = 2;   // marked for removal
 
-// Check marks of the ten items of the rule menu; the defaults are those of a first start.
+// Check marks of the twelve items of the rule menu; the defaults are those of a first start.
 struct TRuleMenuState
 {
     bool KeepOriginalNames = true;
     bool KeepCopyNames = false;
+    bool KeepLocalDrives = true;
+    bool KeepRemovableDrives = false;
     bool KeepNewest = true;
     bool KeepOldest = false;
     bool KeepShortestPath = true;
@@ -50,9 +55,10 @@ struct TRuleMenuState
     bool operator==(const TRuleMenuState &) const = default;
 };
 
-// The rule list of a run: at most one code per criterion, in the order copy names, date,
-// path, name length, position (copy names before original names, oldest before newest,
-// longest path before shortest, shortest name before longest, first before last).
+// The rule list of a run: at most one code per criterion, in the order copy names, drive kind,
+// date, path, name length, position (copy names before original names, removable drives
+// before own disks, oldest before newest, longest path before shortest, shortest name before
+// longest, first before last).
 TSelectRuleList BuildRuleList(const TRuleMenuState &Menu);
 
 // The other item of a rule's pair (newest/oldest, shortest/longest path, ...); 0 for 0.
@@ -80,6 +86,8 @@ struct TSelectMember
     QString Dir;
     QString Name;
     bool Protected = false; // under a protected folder: always kept
+    uint64_t Device = 0;    // the file's device number (st_dev), 0 when unknown
+    TDriveKind Drive = TDriveKind::Fixed; // found by the worker when a drive rule is in use
 };
 
 // One group with its files in the tree's current child order.
@@ -121,13 +129,14 @@ TGroupDecision ApplyRule(uint8_t Code, const std::vector<TSelectMember> &Members
 std::vector<uint8_t> SelectGroupStates(const std::vector<TSelectMember> &Members,
                                        const TSelectRuleList &Rules);
 
-// True when the list holds at least one of the codes 1 to 10.
+// True when the list holds at least one of the codes 1 to 12.
 bool HasSelectRule(const TSelectRuleList &Rules);
 
 // The auto-selection worker. Created suspended; TargetGroup, Rules, Groups and the callbacks
 // are set before Start() and only read afterwards. It works on the snapshot in Groups, never
 // on the live tree; its callbacks run on the main thread while it waits, and an unassigned
-// one is skipped. It deletes itself after its body, through the main thread's event loop.
+// one is skipped. With a drive rule it reads the mount table and sysfs itself, once per
+// device, and fills the members' Drive. It deletes itself after its body, through the main thread's event loop.
 class TSelectThread : public QThread
 {
     Q_OBJECT
@@ -149,5 +158,6 @@ protected:
 
 private:
     void Execute();
+    void FindDriveKinds();
     void Select();
 };

@@ -73,18 +73,18 @@ QStringList BuildSystemDirDefaults(const TSystemDirSources &Sources)
     QStringList Paths;
     for (const char *Dir : SystemDirs)
         if (Exists(QLatin1String(Dir)))
-            AddUniqueText(Paths, QLatin1String(Dir));
+            AddUniqueText(Paths, QLatin1String(Dir), Qt::CaseSensitive);
     // The temporary directory keeps its trailing separator, so that it names the directory
     // and everything below it.
     for (const QString &Temp : {Sources.TempDir, QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
         if (Exists(Temp)) {
-            AddUniqueText(Paths, WithSeparator(Temp));
+            AddUniqueText(Paths, WithSeparator(Temp), Qt::CaseSensitive);
             break;
         }
     }
     for (const QString &Dir : {Sources.CacheDir, Sources.DataDir, Sources.ConfigDir})
         if (Exists(Dir))
-            AddUniqueText(Paths, Dir);
+            AddUniqueText(Paths, Dir, Qt::CaseSensitive);
     QStringList Entries;
     for (const QString &Path : Paths)
         Entries.append(MakeEntry(true, Path));
@@ -121,10 +121,11 @@ bool TExcludeDirs::LoadExcludeCategory(int Category)
     const QStringList Names = FStore.ValueNames(Key);
     for (const QString &Name : Names) {
         const QString Entry = FStore.ReadString(Key, Name).value_or(QString());
-        // An entry without a path names nothing to exclude.
+        // An entry without a path names nothing to exclude. Older versions stored the paths
+        // lower-cased; such an entry names the lower-case folder, as it always matched.
         if (EntryPath(Entry).isEmpty())
             continue;
-        AddUniqueText(List, Entry.toLower());
+        AddUniqueText(List, Entry, Qt::CaseSensitive);
     }
     return true;
 }
@@ -145,7 +146,7 @@ void TExcludeDirs::SetEntries(int Category, const QStringList &Entries)
     QStringList &List = FLists[Category];
     List.clear();
     for (const QString &Entry : Entries)
-        AddUniqueText(List, Entry);
+        AddUniqueText(List, Entry, Qt::CaseSensitive);
     FActiveCurrent = false;
 }
 
@@ -166,11 +167,11 @@ void TExcludeDirs::BuildActiveExclusions(bool IgnoreSysDirs, bool IgnoreCustomDi
         if (Use[C])
             for (const QString &Entry : FLists[C])
                 if (EntryChecked(Entry) && !EntryPath(Entry).isEmpty())
-                    AddUniqueText(FActive, EntryPath(Entry));
+                    AddUniqueText(FActive, EntryPath(Entry), Qt::CaseSensitive);
     for (const QString &Place : FSources.KeptPlaces) {
         const bool HeldByCustom = IgnoreCustomDirs && std::any_of(FLists[ecCustom].begin(), FLists[ecCustom].end(),
             [&Place](const QString &Entry) {
-                return EntryChecked(Entry) && PathInFolder(Place, EntryPath(Entry), Qt::CaseInsensitive);
+                return EntryChecked(Entry) && PathInFolder(Place, EntryPath(Entry));
             });
         if (!Place.isEmpty() && !HeldByCustom)
             FKept.append(Place);

@@ -44,8 +44,7 @@ struct TSystemDirSources
 
 // The installation defaults of the system category: the Linux system directories, the
 // temporary directory (with a trailing "/") and the user's cache, data and configuration
-// folders, each only when it is an existing directory; sorted, each once (ignoring case),
-// all checked.
+// folders, each only when it is an existing directory; sorted, each once, all checked.
 QStringList BuildSystemDirDefaults(const TSystemDirSources &Sources);
 
 class TExcludeDirs
@@ -57,7 +56,7 @@ public:
     // Program start: both categories from the store; the system category from its defaults
     // when the store has none.
     void LoadCategories();
-    // Replaces a category's list with the stored one (entries lower-cased, empty ones
+    // Replaces a category's list with the stored one (entries as stored, empty ones
     // skipped). False, with the list untouched, when the store has no such key.
     bool LoadExcludeCategory(int Category);
     // Writes both categories, system first, each as values "0", "1", ... of a fresh key.
@@ -77,7 +76,8 @@ public:
     // Rebuilds the active exclusions when they are out of date (or were built for other
     // check-box states), then stores both categories.
     void BuildActiveExclusions(bool IgnoreSysDirs, bool IgnoreCustomDirs);
-    // The checked paths of the categories in use, sorted, each once (ignoring case).
+    // The checked paths of the categories in use, sorted, each once. Paths keep their case
+    // and match only folders spelled with the same case.
     const QStringList &ActiveExclusions() const { return FActive; }
     // The kept places that stay searchable inside an active exclusion: those that no
     // checked custom entry in use holds (the user's own entry always wins). Built with the

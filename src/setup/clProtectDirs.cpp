@@ -17,7 +17,7 @@ void TProtectDirs::Load()
         const QString Entry = FStore.ReadString(StoreKey, Name).value_or(QString());
         if (EntryPath(Entry).isEmpty())
             continue;
-        AddUniqueText(FEntries, Entry.toLower());
+        AddUniqueText(FEntries, Entry, Qt::CaseSensitive);
     }
 }
 
@@ -39,7 +39,7 @@ void TProtectDirs::SetEntries(int, const QStringList &Entries)
     FEntries.clear();
     for (const QString &Entry : Entries)
         if (!EntryPath(Entry).isEmpty())
-            AddUniqueText(FEntries, Entry);
+            AddUniqueText(FEntries, Entry, Qt::CaseSensitive);
     Store();
 }
 
@@ -53,6 +53,6 @@ QStringList TProtectDirs::ActiveFolders() const
     QStringList Folders;
     for (const QString &Entry : FEntries)
         if (EntryChecked(Entry))
-            AddUniqueText(Folders, EntryPath(Entry));
+            AddUniqueText(Folders, EntryPath(Entry), Qt::CaseSensitive);
     return Folders;
 }

@@ -2,8 +2,8 @@
 
 // The protected folders: files below a checked entry are found and shown, but never
 // checked, so that no command removes them. Entries take the form of the excluded
-// directories ("1,/path" checked, "0,/path" not), lower-cased, kept in the settings store
-// under the key "ProtectDirs" as values "0", "1", ...
+// directories ("1,/path" checked, "0,/path" not), paths in the case the user gave them, kept
+// in the settings store under the key "ProtectDirs" as values "0", "1", ...
 
 #include "clFolderLists.h"
 
@@ -18,7 +18,8 @@ public:
     // Store must outlive this object.
     explicit TProtectDirs(SettingsStore &Store);
 
-    // Reads the stored list: entries lower-cased, those without a path skipped; a missing
+    // Reads the stored list: entries as stored (older versions stored them lower-cased, and
+    // such an entry names the lower-case folder), those without a path skipped; a missing
     // key gives an empty list.
     void Load();
     // Writes the list to a fresh key. False when the store could not be written.
@@ -30,7 +31,7 @@ public:
     // Empties the list.
     void RestoreDefaults(int Category) override;
 
-    // The checked paths, sorted, each once (ignoring case).
+    // The checked paths, sorted, each once; "Music" and "music" are two folders.
     QStringList ActiveFolders() const;
 
     static const QString StoreKey;

@@ -223,9 +223,10 @@ void TExcludeDirsForm::hideEvent(QHideEvent *Event)
 
 bool TExcludeDirsForm::TextAlreadyListed() const
 {
-    const QString Text = QString(FPath->text()).remove(QLatin1Char(';')).toLower().trimmed();
+    // Paths are compared as spelled: "Music" is not "music".
+    const QString Text = QString(FPath->text()).remove(QLatin1Char(';')).trimmed();
     for (int I = 0; I < FList->count(); ++I)
-        if (FList->item(I)->text().toLower() == Text)
+        if (FList->item(I)->text() == Text)
             return true;
     return false;
 }
@@ -239,7 +240,7 @@ QListWidgetItem *TExcludeDirsForm::SelectedItem() const
 QListWidgetItem *TExcludeDirsForm::InsertEntry(const QString &Path, bool Checked)
 {
     int Row = 0;
-    while (Row < FList->count() && !TextLess(Path, FList->item(Row)->text()))
+    while (Row < FList->count() && !TextLess(Path, FList->item(Row)->text(), Qt::CaseSensitive))
         ++Row;
     auto *Item = new QListWidgetItem(Path);
     Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
@@ -251,7 +252,7 @@ QListWidgetItem *TExcludeDirsForm::InsertEntry(const QString &Path, bool Checked
 QListWidgetItem *TExcludeDirsForm::SelectEntry(const QString &Path)
 {
     for (int I = 0; I < FList->count(); ++I) {
-        if (FList->item(I)->text().toLower() == Path) {
+        if (FList->item(I)->text() == Path) {
             FList->setCurrentRow(I);
             FList->scrollToItem(FList->item(I));
             return FList->item(I);
@@ -291,7 +292,7 @@ void TExcludeDirsForm::BrowseClick()
 
 void TExcludeDirsForm::AddClick()
 {
-    const QString Path = FPath->text().toLower();
+    const QString Path = FPath->text();
     FFilling = true;
     InsertEntry(Path, false);
     if (QListWidgetItem *Item = SelectEntry(Path))
@@ -306,7 +307,7 @@ void TExcludeDirsForm::ReplaceClick()
     QListWidgetItem *Selected = SelectedItem();
     if (!Selected)
         return;
-    const QString Path = FPath->text().toLower();
+    const QString Path = FPath->text();
     const bool Checked = Selected->checkState() == Qt::Checked;
     FFilling = true;
     delete FList->takeItem(FList->row(Selected));

@@ -1,3 +1,4 @@
+#include "../actions/ScratchFileSystem.h"
 #include "FileResults.h"
 #include "ScriptedDialogs.h"
 #include "TempHome.h"
@@ -7,6 +8,9 @@
 #include "clProtectDirs.h"
 #include "clResultsItemModel.h"
 #include "clSessionFile.h"
+#include "plDriveKind.h"
+#include "plFileIO.h"
+#include "plSettingsStore.h"
 #include "wAutoSelect.h"
 #include "wProgram.h"
 #include "wResultsMenu.h"
@@ -17,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDateTime>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QMenu>
@@ -37,7 +43,7 @@ struct TFixture
     explicit TFixture(const QString &Layout)
     {
         W.Form.SetDialogs(&Dialogs);
-        W.Form.SearchPage()->ProtectDirs()->SetEntries(0, {QStringLiteral("1,") + Tree.Path(QStringLiteral("keep")).toLower()});
+        W.Form.SearchPage()->ProtectDirs()->SetEntries(0, {QStringLiteral("1,") + Tree.Path(QStringLiteral("keep"))});
         W.Form.SearchPage()->ProtectResults(W.Form.Results());
         FillResultsWithFiles(W.Form.Results(), Tree, Layout);
         ExpandAll(W.Form.Results());
@@ -76,12 +82,14 @@ class TestProtectedFiles : public QObject
 {
     Q_OBJECT
 public:
-    explicit TestProtectedFiles(const QString &Home)
+    explicit TestProtectedFiles(const QString &Home) : FHome(Home)
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home + QStringLiteral("/config")));
     }
 
 private slots:
+    void cleanup() { ClearDriveKindOverrides(); }
+
     // Every way a mark can be set leaves a protected file unchecked, while the same way
     // checks a free file of its group.
     void waysOfChecking_data()
@@ -233,14 +241,24 @@ private slots:
                                      QStringLiteral("KeepwithshortestFilename=0"),
                                      QStringLiteral("KeepwithlongestFilename=0"), QStringLiteral("KeepFirst=0"),
                                      QStringLiteral("KeepLast=1")};
-        QTest::newRow("first start") << QStringList() << QList<int>{9, 4, 5, 7, 1};
-        QTest::newRow("older version") << OldVersion << QList<int>{9, 3, 5, 2, 0};
+        // The version before the drive rules stored ten marks: "own disks" comes checked.
+        const QStringList TenItems
+            = OldVersion + QStringList{QStringLiteral("KeepOriginalNames=1"), QStringLiteral("KeepCopyNames=0")};
+        QTest::newRow("first start") << QStringList() << QList<int>{9, 11, 4, 5, 7, 1};
+        QTest::newRow("older version") << OldVersion << QList<int>{9, 11, 3, 5, 2, 0};
         QTest::newRow("copy names stored")
             << (OldVersion + QStringList{QStringLiteral("KeepOriginalNames=0"), QStringLiteral("KeepCopyNames=1")})
-            << QList<int>{10, 3, 5, 2, 0};
+            << QList<int>{10, 11, 3, 5, 2, 0};
         QTest::newRow("names rule stored off")
             << (OldVersion + QStringList{QStringLiteral("KeepOriginalNames=0"), QStringLiteral("KeepCopyNames=0")})
-            << QList<int>{3, 5, 2, 0, 0};
+            << QList<int>{11, 3, 5, 2, 0, 0};
+        QTest::newRow("ten items of the version before") << TenItems << QList<int>{9, 11, 3, 5, 2, 0};
+        QTest::newRow("own disks stored off")
+            << (TenItems + QStringList{QStringLiteral("KeepLocalDrives=0"), QStringLiteral("KeepRemovableDrives=0")})
+            << QList<int>{9, 3, 5, 2, 0, 0};
+        QTest::newRow("removable drives stored")
+            << (TenItems + QStringList{QStringLiteral("KeepLocalDrives=0"), QStringLiteral("KeepRemovableDrives=1")})
+            << QList<int>{9, 12, 3, 5, 2, 0};
     }
     void storedRuleMarks()
     {
@@ -266,7 +284,108 @@ private slots:
             if (!First && A->isCheckable())
                 First = A;
         QCOMPARE(First->text(), QStringLiteral("Keep original names"));
+        // The drive pair is a section of its own between the names and the dates.
+        QStringList Order;
+        for (QAction *A : W.Form.ResultsPage()->RuleMenu()->actions())
+            Order << (A->isSeparator() ? QStringLiteral("-") : A->objectName().section(u'_', 3));
+        QCOMPARE(Order.mid(Order.indexOf(QStringLiteral("KeepCopyNames")), 6),
+                 (QStringList{QStringLiteral("KeepCopyNames"), QStringLiteral("-"), QStringLiteral("KeepLocalDrives"),
+                              QStringLiteral("KeepRemovableDrives"), QStringLiteral("-"), QStringLiteral("KeepNewest")}));
         W.Form.close();
+    }
+
+    // Auto Select with the settings of a first start, on a copy in the home folder and a newer
+    // one on a stick (a loop-mounted image made to count as removable): the home copy is
+    // kept, the stick's checked. Without "own disks" the newer stick copy would be kept.
+    void autoSelectKeepsHomeCopy()
+    {
+        TScratchFileSystem Stick(QStringLiteral("xfs"));
+        if (!Stick.Valid())
+            QSKIP(qPrintable(Stick.Reason()));
+        {
+            // The settings of a first start: nothing protected, the rules' defaults.
+            SettingsStore Store;
+            Store.DeleteKey(QStringLiteral("Main"));
+            Store.DeleteKey(QStringLiteral("ProtectDirs"));
+            QVERIFY(Store.Sync());
+        }
+        const QByteArray Content(120, 'm');
+        const QString HomeCopy = FHome + QStringLiteral("/Music/song.mp3");
+        const QString StickCopy = Stick.Path() + QStringLiteral("/song.mp3");
+        const QDateTime Old(QDate(2020, 5, 1), QTime(12, 0)), New(QDate(2024, 5, 1), QTime(12, 0));
+        QVERIFY(QDir().mkpath(FHome + QStringLiteral("/Music")));
+        for (const auto &[Path, Time] : {std::pair{HomeCopy, Old}, std::pair{StickCopy, New}}) {
+            QFile F(Path);
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            QCOMPARE(F.write(Content), Content.size());
+            QVERIFY(F.flush());
+            QVERIFY(F.setFileTime(Time, QFileDevice::FileModificationTime));
+        }
+        const TPathInfo OnStick = StatPath(QFile::encodeName(StickCopy).constData());
+        QVERIFY(OnStick.Device != StatPath(QFile::encodeName(HomeCopy).constData()).Device);
+        SetDriveKindOverride(OnStick.Device, TDriveKind::Removable);
+
+        TProgramWindows W;
+        TResultsModel &Results = W.Form.Results();
+        {
+            TResultsUpdate Update(Results);
+            TResultNode *Group = Results.AddGroup(Content.size());
+            AddResultFile(Results, Group, StickCopy, false);
+            AddResultFile(Results, Group, HomeCopy, false);
+        }
+        W.Form.show();
+        W.Form.ShowResultsPage();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        QAction *OwnDisks = W.Form.ResultsPage()->RuleMenu()->findChild<QAction *>(
+            QStringLiteral("OPT_MenuItem_SmartSelectionOptions_KeepLocalDrives"));
+        QVERIFY(OwnDisks && OwnDisks->isChecked());
+        TResultNode *Home = FindResult(Results, QString(), HomeCopy);
+        TResultNode *OnTheStick = FindResult(Results, QString(), StickCopy);
+        QVERIFY(Home && OnTheStick);
+        QVERIFY(uint32_t(OnTheStick->Data->Age) > uint32_t(Home->Data->Age));
+
+        W.Form.ResultsPage()->AutoSelectButton()->click();
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QVERIFY(!Home->Checked);
+        QVERIFY(OnTheStick->Checked);
+
+        OwnDisks->setChecked(false);
+        W.Form.ResultsPage()->AutoSelectButton()->click();
+        QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+        QVERIFY(Home->Checked);
+        QVERIFY(!OnTheStick->Checked);
+        W.Form.close();
+        SettingsStore Store;
+        Store.DeleteKey(QStringLiteral("Main"));
+        QVERIFY(Store.Sync());
+    }
+
+    // "Music" and "music" are two folders: protecting "Music" protects only its files, and an
+    // older version's lower-cased entry still protects the lower-case folder.
+    void protectedFolderCase_data()
+    {
+        QTest::addColumn<QString>("entry"); // as stored, below the tree
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("Music") << QStringLiteral("Music") << QStringLiteral("Music/a,music/a*,other/a*");
+        QTest::newRow("older version's music") << QStringLiteral("music") << QStringLiteral("Music/a*,music/a,other/a*");
+    }
+    void protectedFolderCase()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, layout);
+        TFixture F(QStringLiteral("Music/a,music/a,other/a"));
+        {
+            SettingsStore Store;
+            Store.DeleteKey(QStringLiteral("ProtectDirs"));
+            Store.WriteString(QStringLiteral("ProtectDirs"), QStringLiteral("0"), QStringLiteral("1,") + F.Tree.Path(entry));
+            QVERIFY(Store.Sync());
+        }
+        F.W.Form.SearchPage()->ProtectDirs()->Load();
+        QCOMPARE(F.W.Form.SearchPage()->ProtectDirs()->Entries(0), QStringList{QStringLiteral("1,") + F.Tree.Path(entry)});
+        F.W.Form.SearchPage()->ProtectResults(F.W.Form.Results());
+        for (TResultNode *Node : {F.Node("Music/a"), F.Node("music/a"), F.Node("other/a")})
+            UserSetCheck(F.W.Form.Results(), Node, true, false);
+        QCOMPARE(F.Layout(), layout);
     }
 
     // "Protect files in these folders" switches the protection of the results shown.
@@ -282,6 +401,9 @@ private slots:
         QVERIFY(F.Node("keep/a")->Protected);
         QVERIFY(!F.Node("keep/a")->Checked);
     }
+
+private:
+    QString FHome;
 };
 
 // Settings and trash in a temporary folder.

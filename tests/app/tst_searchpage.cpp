@@ -231,7 +231,7 @@ private slots:
     }
 
     // "Manage" beside "Protect files in these folders": a folder picked, added and confirmed
-    // is stored in its own key, lower-cased, and protects the results shown at once; "Apply"
+    // is stored in its own key, as spelled, and protects the results shown at once; "Apply"
     // does so too, and the check box switches the protection.
     void manageProtectedFolders()
     {
@@ -265,19 +265,20 @@ private slots:
         QVERIFY(!DefaultsShown);
         QCOMPARE(F.Dialogs.FolderQuestions.size(), 2);
         QCOMPARE(F.Dialogs.FolderQuestions.first().Title, QStringLiteral("Select a folder to protect"));
-        QCOMPARE(AfterApply, QStringList{QStringLiteral("/data/photos")});
-        const QStringList Both{QStringLiteral("/data/photos"), QStringLiteral("/no/such/folder")};
+        QCOMPARE(AfterApply, QStringList{QStringLiteral("/Data/Photos")});
+        const QStringList Both{QStringLiteral("/Data/Photos"), QStringLiteral("/no/such/Folder")};
         QCOMPARE(Results.ProtectedFolders(), Both);
-        QCOMPARE(F.Store.ReadString(QStringLiteral("ProtectDirs"), QStringLiteral("0")), QStringLiteral("1,/data/photos"));
+        QCOMPARE(F.Store.ReadString(QStringLiteral("ProtectDirs"), QStringLiteral("0")), QStringLiteral("1,/Data/Photos"));
         QCOMPARE(F.Store.ReadString(QStringLiteral("ProtectDirs"), QStringLiteral("1")),
-                 QStringLiteral("1,/no/such/folder"));
+                 QStringLiteral("1,/no/such/Folder"));
         F.ClickIndicator(Box);
         QCOMPARE(Results.ProtectedFolders(), QStringList());
         F.ClickIndicator(Box);
         QCOMPARE(Results.ProtectedFolders(), Both);
     }
 
-    // The stored list read at start: lower-cased, unchecked entries kept but not in force,
+    // The stored list read at start: as stored (an older version's lower-cased list too),
+    // sorted ignoring case, unchecked entries kept but not in force,
     // malformed values skipped; a missing key gives an empty list.
     void storedProtectedFolders_data()
     {
@@ -285,10 +286,18 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QStringList>("active");
         QTest::newRow("missing key") << QStringList() << QStringList() << QStringList();
-        QTest::newRow("lower-cased and sorted")
+        QTest::newRow("case kept and sorted")
             << QStringList{QStringLiteral("1,/Z"), QStringLiteral("0,/B"), QStringLiteral("1,/a b")}
+            << QStringList{QStringLiteral("0,/B"), QStringLiteral("1,/a b"), QStringLiteral("1,/Z")}
+            << QStringList{QStringLiteral("/a b"), QStringLiteral("/Z")};
+        QTest::newRow("older version's lower-cased list")
+            << QStringList{QStringLiteral("1,/z"), QStringLiteral("0,/b"), QStringLiteral("1,/a b")}
             << QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/a b"), QStringLiteral("1,/z")}
             << QStringList{QStringLiteral("/a b"), QStringLiteral("/z")};
+        QTest::newRow("two folders in two cases")
+            << QStringList{QStringLiteral("1,/music"), QStringLiteral("1,/Music")}
+            << QStringList{QStringLiteral("1,/Music"), QStringLiteral("1,/music")}
+            << QStringList{QStringLiteral("/Music"), QStringLiteral("/music")};
         QTest::newRow("malformed values skipped")
             << QStringList{QStringLiteral("#7"), QStringLiteral(""), QStringLiteral("1,"), QStringLiteral("1,/ok")}
             << QStringList{QStringLiteral("1,/ok")} << QStringList{QStringLiteral("/ok")};

@@ -200,7 +200,7 @@ private slots:
             << QStringList{A + QStringLiteral("Desktop/a-link.jpg")} << QStringList{}
             << QStringList{QStringLiteral("area/Desktop/a-link.jpg")};
         QTest::newRow("a link never leads into an excluded folder")
-            << QStringList{A + QStringLiteral("Desktop")} << QStringList{A + QStringLiteral("pictures")}
+            << QStringList{A + QStringLiteral("Desktop")} << QStringList{A + QStringLiteral("Pictures")}
             << QStringList{Ext, OLink, QStringLiteral("area/Desktop/P2/p.txt")};
     }
     // Folder links show the real paths of what the area holds anyway; each row also shows
@@ -244,10 +244,14 @@ private slots:
         QTest::newRow("root equal to exclusion, delimiter")
             << QStringList{R + QStringLiteral("Data/")} << QStringList{R + QStringLiteral("Data/")} << None << -1LL
             << -1LL << None;
-        // An entry takes whole folder names: "Win" never takes "Windows", "Data" never "Data2".
-        QTest::newRow("whole folder name, any case")
-            << QStringList{R} << QStringList{R + QStringLiteral("wIN")} << None << -1LL << -1LL
+        // An entry takes whole folder names: "Win" never takes "Windows", "Data" never "Data2";
+        // a name in another case is another folder.
+        QTest::newRow("whole folder name")
+            << QStringList{R} << QStringList{R + QStringLiteral("Win")} << None << -1LL << -1LL
             << QStringList{All[0], All[1], All[2], All[3], All[4], All[5], All[7]};
+        QTest::newRow("a name in another case takes nothing")
+            << QStringList{R} << QStringList{R + QStringLiteral("wIN"), R + QStringLiteral("data")} << None << -1LL
+            << -1LL << All;
         QTest::newRow("delimiter keeps Data2")
             << QStringList{R} << QStringList{R + QStringLiteral("Data/")} << None << -1LL << -1LL
             << QStringList{All[0], All[4], All[5], All[6], All[7]};
@@ -258,7 +262,7 @@ private slots:
             << QStringList{R} << QStringList{R + QStringLiteral("Dat"), R + QStringLiteral("Win/w")} << None << -1LL
             << -1LL << All;
         QTest::newRow("a folder below a root, the longer name walked")
-            << QStringList{R} << QStringList{R + QStringLiteral("Data2/"), R + QStringLiteral(".HIDDEN")} << None
+            << QStringList{R} << QStringList{R + QStringLiteral("Data2/"), R + QStringLiteral(".hidden")} << None
             << -1LL << -1LL << QStringList{All[1], All[2], All[3], All[6], All[7]};
         QTest::newRow("masks") << QStringList{R} << None << QStringList{QStringLiteral("*.png"), QStringLiteral("*.jpg")}
                                << -1LL << -1LL << QStringList{All[1], All[2]};

@@ -7,6 +7,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,7 @@ private slots:
         QTEST(Mounts.at(0).MountPoint, "MountPoint");
         QTEST(Mounts.at(0).FsType, "FsType");
         QTEST(Mounts.at(0).Source, "Source");
+        QCOMPARE(Mounts.at(0).Device, uint64_t(makedev(8, 1))); // the lines' "8:1"
     }
 
     void skipsMalformedLines()

@@ -48,7 +48,8 @@ class TestProtected : public QObject
     Q_OBJECT
 
 private slots:
-    // Whole folder names, a trailing "/" on either side, case ignored as the exclusions do.
+    // Whole folder names, a trailing "/" on either side, spelled in the same case: "Photos"
+    // and "photos" are two folders, as the exclusions hold too.
     void folderMatching_data()
     {
         QTest::addColumn<QString>("folder");
@@ -63,8 +64,10 @@ private slots:
         Row("longer folder name", "/photos", "/photos-old/", false);
         Row("longer name with a space", "/photos", "/photos 2/", false);
         Row("parent folder", "/photos/2019", "/photos/", false);
-        Row("other case", "/Photos/Ünïcode", "/photos/ünïcode/x/", true);
-        Row("other case in the path", "/photos", "/PHOTOS/a/", true);
+        Row("same case", "/Photos/Ünïcode", "/Photos/Ünïcode/x/", true);
+        Row("other case", "/Photos/Ünïcode", "/photos/ünïcode/x/", false);
+        Row("other case in the path", "/photos", "/PHOTOS/a/", false);
+        Row("lower-case entry of an older version", "/photos", "/photos/a/", true);
         Row("root protects everything", "/", "/any/where/", true);
         Row("missing folder matches nothing of others", "/no/such/folder", "/photos/", false);
         Row("empty entry matches nothing", "", "/photos/", false);
@@ -133,7 +136,7 @@ private slots:
         Fill(Model, QStringLiteral("x.x|xx.|x."));
         QSignalSpy Changed(&Items, &QAbstractItemModel::dataChanged);
         QSignalSpy Reset(&Items, &QAbstractItemModel::modelReset);
-        Model.SetProtectedFolders({QStringLiteral("/DATA/free/")});
+        Model.SetProtectedFolders({QStringLiteral("/data/free/")});
         QCOMPARE(Layout(Model), QStringLiteral("ppp|ppp|pp"));
         QVERIFY(Model.Group(0)->Protected);
         QVERIFY(!Changed.isEmpty());

@@ -30,7 +30,7 @@ int32_t DosAge(int Year) { return int32_t(uint32_t(Year - 1980) << 25 | 1u << 21
 
 TRuleMenuState Only(std::initializer_list<bool TRuleMenuState::*> Items)
 {
-    TRuleMenuState Menu{false, false, false, false, false, false, false, false, false, false};
+    TRuleMenuState Menu{false, false, false, false, false, false, false, false, false, false, false, false};
     for (bool TRuleMenuState::*Item : Items)
         Menu.*Item = true;
     return Menu;
@@ -64,6 +64,37 @@ std::vector<TSelectGroup> TwoGroups()
     return Groups;
 }
 
+// Device numbers no mount has, made to count as a kind by the test hook.
+constexpr uint64_t FixedDisk = 0xFFFF0001, OtherFixedDisk = 0xFFFF0002, Stick = 0xFFFF0003, OtherStick = 0xFFFF0004,
+                   Share = 0xFFFF0005;
+
+TSelectMember OnDevice(uint64_t Device, int32_t Age, const char *Dir, const char *Name)
+{
+    TSelectMember Member = M(Age, Dir, Name, SelectChecked);
+    Member.Device = Device;
+    return Member;
+}
+
+// The states a selection worker gives one group under Rules.
+QList<int> WorkerStates(const TMembers &Members, const TSelectRuleList &Rules)
+{
+    auto *W = new TSelectThread;
+    W->Groups = {TSelectGroup{Node(20), Members}};
+    for (size_t I = 0; I < Members.size(); ++I)
+        W->Groups[0].Members[I].Node = Node(int(I));
+    W->Rules = Rules;
+    QList<int> States(int(Members.size()), -1);
+    W->OnApplyStates = [&States](const TNodeStates &List) {
+        for (const TNodeState &S : List)
+            States[NodeIndex(S.Node)] = S.State;
+    };
+    QSignalSpy Gone(W, &QObject::destroyed);
+    W->Start();
+    if (!Gone.wait())
+        return {};
+    return States;
+}
+
 } // namespace
 
 class TestSelectThread : public QObject
@@ -76,23 +107,28 @@ private slots:
         QTest::addColumn<TRuleMenuState>("menu");
         QTest::addColumn<QList<int>>("expected");
         using S = TRuleMenuState;
-        QTest::newRow("first start: original names first") << S{} << QList<int>{9, 4, 5, 7, 1};
+        QTest::newRow("first start: original names, then own disks")
+            << S{} << QList<int>{9, 11, 4, 5, 7, 1};
         QTest::newRow("copy names win over original names")
-            << With(S{}, &S::KeepCopyNames, true) << QList<int>{10, 4, 5, 7, 1};
-        QTest::newRow("oldest wins over newest") << With(S{}, &S::KeepOldest, true) << QList<int>{9, 3, 5, 7, 1};
+            << With(S{}, &S::KeepCopyNames, true) << QList<int>{10, 11, 4, 5, 7, 1};
+        QTest::newRow("removable drives win over own disks")
+            << With(S{}, &S::KeepRemovableDrives, true) << QList<int>{9, 12, 4, 5, 7, 1};
+        QTest::newRow("oldest wins over newest") << With(S{}, &S::KeepOldest, true) << QList<int>{9, 11, 3, 5, 7, 1};
         QTest::newRow("longest path wins over shortest")
-            << With(S{}, &S::KeepLongestPath, true) << QList<int>{9, 4, 6, 7, 1};
+            << With(S{}, &S::KeepLongestPath, true) << QList<int>{9, 11, 4, 6, 7, 1};
         QTest::newRow("shortest name wins over longest")
-            << With(S{}, &S::KeepLongestName, true) << QList<int>{9, 4, 5, 7, 1};
-        QTest::newRow("first wins over last") << With(S{}, &S::KeepLast, true) << QList<int>{9, 4, 5, 7, 1};
+            << With(S{}, &S::KeepLongestName, true) << QList<int>{9, 11, 4, 5, 7, 1};
+        QTest::newRow("first wins over last") << With(S{}, &S::KeepLast, true) << QList<int>{9, 11, 4, 5, 7, 1};
         QTest::newRow("other item of every pair")
-            << Only({&S::KeepCopyNames, &S::KeepOldest, &S::KeepLongestPath, &S::KeepLongestName, &S::KeepLast})
-            << QList<int>{10, 3, 6, 8, 2};
-        QTest::newRow("names rule off: the rules of before")
-            << With(S{}, &S::KeepOriginalNames, false) << QList<int>{4, 5, 7, 1, 0};
+            << Only({&S::KeepCopyNames, &S::KeepRemovableDrives, &S::KeepOldest, &S::KeepLongestPath,
+                     &S::KeepLongestName, &S::KeepLast})
+            << QList<int>{10, 12, 3, 6, 8, 2};
+        QTest::newRow("names rule off") << With(S{}, &S::KeepOriginalNames, false) << QList<int>{11, 4, 5, 7, 1, 0};
+        QTest::newRow("drive rule off: the rules of before")
+            << With(S{}, &S::KeepLocalDrives, false) << QList<int>{9, 4, 5, 7, 1, 0};
         QTest::newRow("filled from the front")
-            << Only({&S::KeepLongestName, &S::KeepLast}) << QList<int>{8, 2, 0, 0, 0};
-        QTest::newRow("nothing checked") << Only({}) << QList<int>{0, 0, 0, 0, 0};
+            << Only({&S::KeepLongestName, &S::KeepLast}) << QList<int>{8, 2, 0, 0, 0, 0};
+        QTest::newRow("nothing checked") << Only({}) << QList<int>{0, 0, 0, 0, 0, 0};
     }
     void ruleList()
     {
@@ -120,6 +156,12 @@ private slots:
         QTest::newRow("checking copy names unchecks original names")
             << With(S{}, &S::KeepCopyNames, true) << int(KeepCopyNames)
             << With(With(S{}, &S::KeepCopyNames, true), &S::KeepOriginalNames, false) << true;
+        QTest::newRow("checking removable drives unchecks own disks")
+            << With(S{}, &S::KeepRemovableDrives, true) << int(KeepRemovableDrives)
+            << With(With(S{}, &S::KeepRemovableDrives, true), &S::KeepLocalDrives, false) << true;
+        QTest::newRow("checking own disks unchecks removable drives")
+            << Only({&S::KeepLocalDrives, &S::KeepRemovableDrives}) << int(KeepLocalDrives)
+            << Only({&S::KeepLocalDrives}) << true;
         QTest::newRow("unchecking newest starts nothing")
             << With(S{}, &S::KeepNewest, false) << int(KeepNewest) << With(S{}, &S::KeepNewest, false)
             << false;
@@ -231,6 +273,84 @@ private slots:
         QFETCH(QList<int>, expected);
         const std::vector<uint8_t> States = SelectGroupStates(members, rules);
         QCOMPARE(QList<int>(States.begin(), States.end()), expected);
+    }
+
+    void cleanup() { ClearDriveKindOverrides(); }
+
+    // The drive rules on a worker, which finds each member's drive kind itself.
+    void driveRules_data()
+    {
+        QTest::addColumn<TSelectRuleList>("rules");
+        QTest::addColumn<TMembers>("members");
+        QTest::addColumn<QList<int>>("expected");
+        using S = TRuleMenuState;
+        const TSelectRuleList Default = BuildRuleList(S{});
+        const TSelectRuleList Removable = BuildRuleList(With(S{}, &S::KeepRemovableDrives, true));
+        const TSelectRuleList NoDriveRule = BuildRuleList(With(S{}, &S::KeepLocalDrives, false));
+
+        QTest::newRow("default: the copy on the own disk, though the stick's is newer")
+            << Default << TMembers{OnDevice(Stick, 9, "/media/s/", "a.txt"), OnDevice(FixedDisk, 1, "/home/u/", "a.txt")}
+            << KeepOnly(2, 1);
+        QTest::newRow("without the drive rule the newer stick copy is kept")
+            << NoDriveRule
+            << TMembers{OnDevice(Stick, 9, "/media/s/", "a.txt"), OnDevice(FixedDisk, 1, "/home/u/", "a.txt")}
+            << KeepOnly(2, 0);
+        QTest::newRow("default: a network share counts as not local")
+            << Default << TMembers{OnDevice(Share, 9, "/n/", "a.txt"), OnDevice(FixedDisk, 1, "/home/u/", "a.txt")}
+            << KeepOnly(2, 1);
+        QTest::newRow("removable rule: the stick's copy, though older")
+            << Removable
+            << TMembers{OnDevice(FixedDisk, 9, "/h/", "a.txt"), OnDevice(Stick, 1, "/media/s/", "a.txt")}
+            << KeepOnly(2, 1);
+        QTest::newRow("removable rule: a share counts as well")
+            << Removable << TMembers{OnDevice(FixedDisk, 9, "/h/", "a.txt"), OnDevice(Share, 1, "/n/", "a.txt")}
+            << KeepOnly(2, 1);
+        QTest::newRow("two own disks tie: newest decides")
+            << Default
+            << TMembers{OnDevice(FixedDisk, 1, "/h/", "a.txt"), OnDevice(Stick, 9, "/media/s/", "a.txt"),
+                        OnDevice(OtherFixedDisk, 5, "/d/", "a.txt")}
+            << KeepOnly(3, 2);
+        QTest::newRow("stick and share tie: newest decides")
+            << Default << TMembers{OnDevice(Share, 1, "/n/", "a.txt"), OnDevice(OtherStick, 7, "/m/", "a.txt")}
+            << KeepOnly(2, 1);
+        QTest::newRow("removable rule, two sticks tie: shortest path decides")
+            << Removable
+            << TMembers{OnDevice(Stick, 5, "/media/long/", "a.txt"), OnDevice(OtherStick, 5, "/m/", "a.txt"),
+                        OnDevice(FixedDisk, 9, "/h/", "a.txt")}
+            << KeepOnly(3, 1);
+        QTest::newRow("original names come before the drive")
+            << Default
+            << TMembers{OnDevice(FixedDisk, 9, "/h/", "a (1).txt"), OnDevice(Stick, 1, "/media/s/", "a.txt")}
+            << KeepOnly(2, 1);
+        TSelectMember Protected = OnDevice(Stick, 1, "/media/s/", "a.txt");
+        Protected.Protected = true;
+        QTest::newRow("a protected stick copy is still kept")
+            << Default << TMembers{OnDevice(FixedDisk, 9, "/h/", "a.txt"), Protected} << QList<int>{2, 0};
+    }
+    void driveRules()
+    {
+        QFETCH(TSelectRuleList, rules);
+        QFETCH(TMembers, members);
+        QFETCH(QList<int>, expected);
+        for (const uint64_t Device : {FixedDisk, OtherFixedDisk})
+            SetDriveKindOverride(Device, TDriveKind::Fixed);
+        for (const uint64_t Device : {Stick, OtherStick})
+            SetDriveKindOverride(Device, TDriveKind::Removable);
+        SetDriveKindOverride(Share, TDriveKind::Network);
+        QCOMPARE(WorkerStates(members, rules), expected);
+    }
+
+    // A file whose device is unknown (0) is placed by the longest mount point over its folder.
+    void driveByMountPoint()
+    {
+        SetDriveKindOverride(QStringLiteral("/"), TDriveKind::Removable);
+        SetDriveKindOverride(FixedDisk, TDriveKind::Fixed);
+        const TMembers Members{OnDevice(0, 9, "/somewhere/", "a.txt"), OnDevice(FixedDisk, 1, "/h/", "a.txt")};
+        QCOMPARE(WorkerStates(Members, BuildRuleList(TRuleMenuState{})), KeepOnly(2, 1));
+        ClearDriveKindOverrides();
+        SetDriveKindOverride(QStringLiteral("/"), TDriveKind::Fixed);
+        SetDriveKindOverride(FixedDisk, TDriveKind::Removable);
+        QCOMPARE(WorkerStates(Members, BuildRuleList(TRuleMenuState{})), KeepOnly(2, 0));
     }
 
     void run_data()

@@ -2,6 +2,7 @@
 #include "ScriptedDialogs.h"
 #include "TestTree.h"
 #include "clExcludeDirs.h"
+#include "clScanThread.h"
 #include "plMounts.h"
 #include "plSettingsStore.h"
 
@@ -123,12 +124,18 @@ private slots:
         QCOMPARE(BuildSystemDirDefaults(FakeSources(Existing, Temp)), Expected);
     }
 
-    // A folder named twice (in another letter case too) is listed once.
+    // A folder named twice is listed once; one spelled in another letter case is another folder.
     void systemDirDefaultsOnce()
     {
-        TSystemDirSources S = FakeSources({QStringLiteral("/USR"), QStringLiteral("/usr")});
-        S.CacheDir = QStringLiteral("/USR");
+        TSystemDirSources S = FakeSources({QStringLiteral("/usr"), QStringLiteral("/Cache")});
+        S.CacheDir = QStringLiteral("/usr");
         QCOMPARE(BuildSystemDirDefaults(S), QStringList{QStringLiteral("1,/usr")});
+        S.DataDir = QStringLiteral("/Cache");
+        S.ConfigDir = QStringLiteral("/cache");
+        S.IsDirectory = [](const QString &Path) {
+            return Path == QLatin1String("/usr") || Path == QLatin1String("/Cache") || Path == QLatin1String("/cache");
+        };
+        QCOMPARE(BuildSystemDirDefaults(S), Texts({"1,/Cache", "1,/cache", "1,/usr"}));
     }
 
     // This machine: every default is an existing directory, checked.
@@ -162,8 +169,9 @@ private slots:
         QCOMPARE(Values.values(), Expected);
     }
 
-    // Stored entries are lower-cased in full, empty and pathless ones skipped; a category that
-    // exists is not replaced by the defaults.
+    // Stored entries keep their case (older versions stored them lower-cased: those load as
+    // they are), empty and pathless ones skipped; a category that exists is not replaced by
+    // the defaults.
     void loadStored()
     {
         {
@@ -179,12 +187,12 @@ private slots:
         SettingsStore Store;
         TExcludeDirs Dirs(Store, FakeSources({QStringLiteral("/usr")}));
         Dirs.LoadCategories();
-        QCOMPARE(Dirs.Entries(ecWindows), (QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/data/x")}));
-        QCOMPARE(Dirs.Entries(ecCustom), QStringList{QStringLiteral("1,/photos")});
-        Dirs.BuildActiveExclusions(false, true);
-        QCOMPARE(Dirs.ActiveExclusions(), QStringList{QStringLiteral("/photos")});
-        QCOMPARE(Stored(CustomKey).value(QStringLiteral("0")), QStringLiteral("1,/photos"));
-        QCOMPARE(Stored(WindowsKey).keys(), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+        QCOMPARE(Dirs.Entries(ecWindows), Texts({"0,/b", "1,/Data/X", "1,/data/x"}));
+        QCOMPARE(Dirs.Entries(ecCustom), QStringList{QStringLiteral("1,/Photos")});
+        Dirs.BuildActiveExclusions(true, true);
+        QCOMPARE(Dirs.ActiveExclusions(), Texts({"/Data/X", "/data/x", "/Photos"}));
+        QCOMPARE(Stored(CustomKey).value(QStringLiteral("0")), QStringLiteral("1,/Photos"));
+        QCOMPARE(Stored(WindowsKey).keys(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     }
 
     // A stored value that is not a single string (a damaged file) is skipped.
@@ -278,8 +286,8 @@ private slots:
         QCOMPARE(Dirs.Entries(ecWindows), QStringList{QStringLiteral("1,/usr")});
     }
 
-    // An entry hides the folder it names and everything below it, never a longer name,
-    // whatever the case and whether it ends in "/".
+    // An entry hides the folder it names and everything below it, never a longer name nor
+    // one spelled in another case, whether it ends in "/" or not.
     void wholeFolderNames_data()
     {
         QTest::addColumn<QString>("Entry");
@@ -292,7 +300,8 @@ private slots:
         } Rows[] = {{"/dev", "/dev", true},          {"/dev", "/dev/shm", true},       {"/dev", "/devel", false},
                     {"/dev/", "/devel/x", false},    {"/dev/", "/dev", true},          {"/sys", "/system", false},
                     {"/opt", "/options/x", false},   {"/lib", "/library", false},      {"/lib", "/lib/x86_64", true},
-                    {"/var/lib", "/var/library", false}, {"/var/lib", "/var", false},  {"/Data", "/data/X", true},
+                    {"/var/lib", "/var/library", false}, {"/var/lib", "/var", false},  {"/Data", "/data/X", false},
+                    {"/Data", "/Data/X", true},      {"/data", "/Data", false},        {"/data/", "/data/x", true},
                     {"/tmp/", "/tmp", true},         {"/tmp/", "/tmpfiles", false},    {"/", "/home/u", true}};
         for (const auto &Row : Rows)
             QTest::addRow("%s takes %s: %d", Row.Entry, Row.Root, Row.Hidden)
@@ -311,6 +320,53 @@ private slots:
         QCOMPARE(HidingEntry(Dirs, Root), Hidden ? Entry : QString());
     }
 
+    // "Music" and "music" are two folders: an entry hides the one it names, as spelled, with
+    // everything in it, and the list shows it as given; an older version's lower-cased entry
+    // loads as it is and still hides the lower-case folder.
+    void folderCase_data()
+    {
+        QTest::addColumn<QString>("Folder");  // the entry's folder in the tree
+        QTest::addColumn<bool>("FromStore");  // stored as an older version stored it, then loaded
+        QTest::addColumn<QStringList>("Hidden");
+        QTest::newRow("Music") << QStringLiteral("Music") << false << Texts({"Music/a.mp3", "Music/sub/b.mp3"});
+        QTest::newRow("music") << QStringLiteral("music") << false << Texts({"music/a.mp3"});
+        QTest::newRow("older version's lower-cased list")
+            << QStringLiteral("music") << true << Texts({"music/a.mp3"});
+        QTest::newRow("name of no folder") << QStringLiteral("MUSIC") << false << QStringList();
+    }
+    void folderCase()
+    {
+        QFETCH(QString, Folder);
+        QFETCH(bool, FromStore);
+        QFETCH(QStringList, Hidden);
+        TestTree T;
+        for (const char *File : {"Music/a.mp3", "Music/sub/b.mp3", "music/a.mp3", "Music2/c.mp3"})
+            T.File(QLatin1String(File), "x");
+        const QString Entry = MakeEntry(true, T.Path(Folder));
+        if (FromStore) {
+            SettingsStore Store;
+            Store.WriteString(CustomKey, QStringLiteral("0"), Entry);
+            QVERIFY(Store.Sync());
+        }
+        SettingsStore Store;
+        TExcludeDirs Dirs(Store, FakeSources({}));
+        Dirs.LoadCategories();
+        if (!FromStore)
+            Dirs.SetEntries(ecCustom, {Entry});
+        QCOMPARE(Dirs.Entries(ecCustom), QStringList{Entry});
+        Dirs.BuildActiveExclusions(false, true);
+        QCOMPARE(Stored(CustomKey).value(QStringLiteral("0")), Entry);
+        QStringList Got;
+        QDirIterator It(T.Root(), QDir::Files, QDirIterator::Subdirectories);
+        while (It.hasNext()) {
+            const QString Path = It.next();
+            if (!ExclusionOf(Path, Dirs.ActiveExclusions(), Dirs.KeptPlaces()).isEmpty())
+                Got << Path.mid(T.Root().size());
+        }
+        Got.sort();
+        QCOMPARE(Got, Hidden);
+    }
+
     // The system entries never hide what the scan-area tree offers (the drives in
     // /run/media, the network mounts in /run/user/UID/gvfs, the trash), neither from the
     // defaults nor from a list stored by an older version; the rest of /run stays hidden.
@@ -322,7 +378,7 @@ private slots:
         QTest::addColumn<QString>("Root");
         QTest::addColumn<QString>("HiddenBy");
         const QStringList Defaults; // none stored: the computed defaults, "/run" among them
-        const QStringList Old = Texts({"1,/RUN", "1,/usr", "1,/home/u/.local/share"});
+        const QStringList Old = Texts({"1,/run", "1,/usr", "1,/home/u/.local/share"});
         const QStringList None;
         const QString Drive = QStringLiteral("/run/media/u/USB Stick");
         const QString Share = QStringLiteral("/run/user/1000/gvfs/smb-share:server=nas,share=photos");
@@ -340,7 +396,9 @@ private slots:
         QTest::newRow("custom /run wins") << Defaults << Texts({"1,/run"}) << Drive << Run;
         QTest::newRow("unchecked custom /run does not") << Defaults << Texts({"0,/run"}) << Drive << QString();
         QTest::newRow("custom entry for the drive itself")
-            << Defaults << Texts({"1,/run/media/u/usb stick"}) << Drive << QStringLiteral("/run/media/u/usb stick");
+            << Defaults << Texts({"1,/run/media/u/USB Stick"}) << Drive << QStringLiteral("/run/media/u/USB Stick");
+        QTest::newRow("custom entry in another case is another folder")
+            << Defaults << Texts({"1,/run/media/u/usb stick"}) << Drive << QString();
     }
     void keptPlaces()
     {

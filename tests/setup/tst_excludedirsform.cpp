@@ -148,7 +148,8 @@ private slots:
         QVERIFY(!F.Model.ActiveExclusionsCurrent());
     }
 
-    // "..." asks for a folder; the chosen one is added lower-cased and checked.
+    // "..." asks for a folder; the chosen one is added as spelled and checked. The same path
+    // in another case is another folder and can be added beside it.
     void browseAndAdd()
     {
         TFormFixture F(ecCustom, {QStringLiteral("0,/b")});
@@ -161,13 +162,18 @@ private slots:
         QVERIFY(!F.Dialogs.FolderQuestions.first().AllowNewFolder);
         QCOMPARE(F.Form.PathEdit()->text(), QStringLiteral("/Data/Photos"));
         F.Click(F.Form.AddButton());
-        QCOMPARE(Shown(F.Form.CheckList()), (QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/data/photos")}));
-        QCOMPARE(F.Form.CheckList()->selectedItems().first()->text(), QStringLiteral("/data/photos"));
-        QVERIFY(!F.Form.AddButton()->isEnabled()); // listed now, in another case
+        QCOMPARE(Shown(F.Form.CheckList()), (QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/Data/Photos")}));
+        QCOMPARE(F.Form.CheckList()->selectedItems().first()->text(), QStringLiteral("/Data/Photos"));
+        QVERIFY(!F.Form.AddButton()->isEnabled()); // listed now
         QVERIFY(F.Form.ApplyButton()->isEnabled());
+        F.Browse(QStringLiteral("/data/photos"));
+        QVERIFY(F.Form.AddButton()->isEnabled());
+        F.Click(F.Form.AddButton());
+        QCOMPARE(Shown(F.Form.CheckList()), Texts({"0,/b", "1,/Data/Photos", "1,/data/photos"}));
+        QCOMPARE(F.Form.CheckList()->selectedItems().first()->text(), QStringLiteral("/data/photos"));
         F.Click(F.Form.OkButton());
         QVERIFY(!F.Form.isVisible());
-        QCOMPARE(F.Model.Entries(ecCustom), (QStringList{QStringLiteral("0,/b"), QStringLiteral("1,/data/photos")}));
+        QCOMPARE(F.Model.Entries(ecCustom), Texts({"0,/b", "1,/Data/Photos", "1,/data/photos"}));
     }
 
     // The picker starts at the path box's folder when it exists; cancelling changes nothing.
@@ -190,11 +196,11 @@ private slots:
         F.Browse(QStringLiteral("/Y"));
         F.Click(F.Form.ReplaceButton());
         QCOMPARE(Shown(F.Form.CheckList()),
-                 (QStringList{QStringLiteral("1,/m"), QStringLiteral("0,/y"), QStringLiteral("1,/z")}));
-        QCOMPARE(F.Form.CheckList()->selectedItems().first()->text(), QStringLiteral("/y"));
+                 (QStringList{QStringLiteral("1,/m"), QStringLiteral("0,/Y"), QStringLiteral("1,/z")}));
+        QCOMPARE(F.Form.CheckList()->selectedItems().first()->text(), QStringLiteral("/Y"));
         F.ClickEntry(QStringLiteral("/m"));
         F.Click(F.Form.DeleteButton());
-        QCOMPARE(Shown(F.Form.CheckList()), (QStringList{QStringLiteral("0,/y"), QStringLiteral("1,/z")}));
+        QCOMPARE(Shown(F.Form.CheckList()), (QStringList{QStringLiteral("0,/Y"), QStringLiteral("1,/z")}));
         QVERIFY(!F.Form.DeleteButton()->isEnabled());
         F.Click(F.Form.CancelButton());
         QCOMPARE(F.Model.Entries(ecCustom),
