@@ -6,6 +6,8 @@
 #include "clResultsModel.h"
 #include "clSizeLimits.h"
 #include "fExcludeDirs.h"
+#include "clFolderCase.h"
+#include "plSettingsStore.h"
 #include "fManageFilters.h"
 #include "fProtectDirs.h"
 
@@ -235,10 +237,27 @@ void TSearchPage::SetServices(SettingsStore &Store, TDialogs &Dialogs, TSystemDi
     FFilterMasks = std::make_unique<TFilterMasks>(Store);
     FExcludeDirs = std::make_unique<TExcludeDirs>(Store, std::move(Sources));
     FExcludeDirs->LoadCategories();
+    // Lists of older versions name their folders in lower case: each entry becomes the
+    // folders it matched then, once, before anything is searched or removed.
+    const bool OlderLists = !FolderListsKeepCase(Store);
+    bool StoredExclusions = false;
+    for (int Category : {int(ecWindows), int(ecCustom)})
+        StoredExclusions = StoredExclusions
+            || Store.KeyExists(QStringLiteral("ExcludeDirs/") + TExcludeDirs::StoreName(Category));
+    if (OlderLists && StoredExclusions) {
+        for (int Category : {int(ecWindows), int(ecCustom)})
+            FExcludeDirs->SetEntries(Category, EntriesInDiskSpelling(FExcludeDirs->Entries(Category)));
+        FExcludeDirs->StoreExcludeCategories();
+    }
     FFilterForm = new TFilterSettingsForm(*FFilterMasks, Dialogs, this);
     FExcludeForm = new TExcludeDirsForm(*FExcludeDirs, Dialogs, this);
     FProtectDirs = std::make_unique<TProtectDirs>(Store);
     FProtectDirs->Load();
+    if (OlderLists) {
+        if (Store.KeyExists(TProtectDirs::StoreKey))
+            FProtectDirs->SetEntries(0, EntriesInDiskSpelling(FProtectDirs->Entries(0)));
+        MarkFolderListsKeepCase(Store);
+    }
     FProtectForm = NewProtectDirsForm(*FProtectDirs, Dialogs, this);
     FManageProtectDirs->setEnabled(true);
     FManageFilters->setEnabled(!FFilterPanelSet || FUseFilter->isChecked());

@@ -4,6 +4,7 @@
 #include "TempHome.h"
 #include "TestTree.h"
 #include "clCheckMarks.h"
+#include "clExcludeDirs.h"
 #include "clFileActions.h"
 #include "clProtectDirs.h"
 #include "clResultsItemModel.h"
@@ -386,6 +387,55 @@ private slots:
         for (TResultNode *Node : {F.Node("Music/a"), F.Node("music/a"), F.Node("other/a")})
             UserSetCheck(F.W.Form.Results(), Node, true, false);
         QCOMPARE(F.Layout(), layout);
+    }
+
+    // Lists of an older version hold lower-cased paths, which matched every spelling: the
+    // first start of this version turns each into the folders it matched, once; later entries
+    // are kept as spelled.
+    void olderListsKeepTheirFolders()
+    {
+        TestTree Tree;
+        for (const char *Folder : {"Music/", "music/", "Pictures/"})
+            QVERIFY(QDir().mkpath(Tree.Path(QLatin1String(Folder))));
+        const QString Root = Tree.Path(QString());
+        const QString Old = Root.toLower();
+        const QString Custom = QStringLiteral("ExcludeDirs/") + TExcludeDirs::StoreName(ecCustom);
+        {
+            SettingsStore Store;
+            Store.DeleteKey(QStringLiteral("FolderLists"));
+            Store.DeleteKey(QStringLiteral("ProtectDirs"));
+            Store.DeleteKey(Custom);
+            Store.WriteString(QStringLiteral("ProtectDirs"), QStringLiteral("0"), QStringLiteral("1,") + Old + QStringLiteral("pictures"));
+            Store.WriteString(QStringLiteral("ProtectDirs"), QStringLiteral("1"), QStringLiteral("0,") + Old + QStringLiteral("music"));
+            Store.WriteString(QStringLiteral("ProtectDirs"), QStringLiteral("2"), QStringLiteral("1,") + Old + QStringLiteral("gone"));
+            Store.WriteString(Custom, QStringLiteral("0"), QStringLiteral("1,") + Old + QStringLiteral("music/"));
+            QVERIFY(Store.Sync());
+        }
+        const auto Sorted = [](QStringList L) {
+            L.sort();
+            return L;
+        };
+        {
+            TProgramWindows W;
+            QCOMPARE(Sorted(W.Form.SearchPage()->ProtectDirs()->Entries(0)),
+                     Sorted({QStringLiteral("1,") + Root + QStringLiteral("Pictures"),
+                             QStringLiteral("0,") + Root + QStringLiteral("Music"),
+                             QStringLiteral("0,") + Root + QStringLiteral("music"),
+                             QStringLiteral("1,") + Old + QStringLiteral("gone")}));
+            QCOMPARE(Sorted(W.Form.SearchPage()->ExcludeDirs()->Entries(ecCustom)),
+                     Sorted({QStringLiteral("1,") + Root + QStringLiteral("Music/"),
+                             QStringLiteral("1,") + Root + QStringLiteral("music/")}));
+            W.Form.SearchPage()->ProtectDirs()->SetEntries(0, {QStringLiteral("1,") + Root + QStringLiteral("music")});
+        }
+        {
+            // Once turned, a list is read as written.
+            TProgramWindows W;
+            QCOMPARE(W.Form.SearchPage()->ProtectDirs()->Entries(0), QStringList{QStringLiteral("1,") + Root + QStringLiteral("music")});
+        }
+        SettingsStore Store;
+        Store.DeleteKey(QStringLiteral("ProtectDirs"));
+        Store.DeleteKey(Custom);
+        QVERIFY(Store.Sync());
     }
 
     // "Protect files in these folders" switches the protection of the results shown.
