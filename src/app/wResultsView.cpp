@@ -3,8 +3,10 @@
 #include "clResultsItemModel.h"
 #include "clSortResults.h"
 #include "utsCommonFuncs.h"
+#include "utsReadableColors.h"
 #include "utsResultTexts.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,57 +35,82 @@ public:
 
 } // namespace
 
-// The file type's icon with the lock mark of a protected file in its lower right corner;
-// the lock alone when there is no icon.
-static QIcon WithLock(const QIcon &Icon)
+// The colours the settings start with: the palette's colours stand in for them.
+static bool AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
+                             const QColor &FileBackground)
 {
-    const QIcon Lock = TResultsItemModel::LockIcon();
-    if (Icon.isNull())
-        return Lock;
-    QPixmap Pixmap = Icon.pixmap(16, 16);
-    if (Pixmap.isNull())
-        return Lock;
-    QPainter Painter(&Pixmap);
-    Painter.drawPixmap(QRect(6, 6, 10, 10), Lock.pixmap(32, 32));
-    Painter.end();
-    return QIcon(Pixmap);
+    return GroupText == QColor(Qt::black) && GroupBackground == QColor(212, 212, 212)
+           && FileText == QColor(128, 128, 128) && FileBackground == QColor(Qt::white);
 }
 
-// Text colour by level and the file type's icon in column 0 of file rows, with a lock on
-// protected files.
+// Text colour by level and mark, the row's colours for the style's check box, the file
+// type's icon in column 0 of file rows with the lock of protected files drawn over it, and
+// Path cells elided in the middle. Everything is read from the row on each paint.
 class TResultsDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QColor GroupText{Qt::black};
-    QColor FileText{128, 128, 128};
+    explicit TResultsDelegate(TResultsView *View) : QStyledItemDelegate(View), FView(View) {}
 
     QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
         return {QStyledItemDelegate::sizeHint(Option, Index).width(), RowHeight};
     }
 
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        QStyleOptionViewItem option = Option;
+        initStyleOption(&option, Index);
+        const QWidget *widget = Option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &option, Painter, widget);
+        // A protected file's lock, in the lower right corner of its type's icon; without
+        // one the model's lock stands in the icon's place.
+        const TResultNode *node = NodeAt(Index);
+        if (Index.column() != rcName || !node || node->NodeKind != nkFile || !node->Protected
+            || option.icon.isNull() || option.icon.cacheKey() == TResultsItemModel::LockIcon().cacheKey())
+            return;
+        const QRect icon = style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, widget);
+        TResultsItemModel::LockIcon().paint(Painter, QRect(icon.right() - 9, icon.bottom() - 9, 10, 10));
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
     {
         QStyledItemDelegate::initStyleOption(Option, Index);
-        Option->palette.setColor(QPalette::Text, Index.parent().isValid() ? FileText : GroupText);
-        if (Index.column() != 0)
-            return;
+        const TResultsView::TRowColors colors = FView->RowColors();
         const TResultNode *node = NodeAt(Index);
-        if (!node || node->NodeKind != nkFile || !node->Data || node->Data->Dir.isEmpty()
-            || node->Data->Name.isEmpty())
+        const bool file = Index.parent().isValid();
+        const QColor text = !file ? colors.GroupText
+                            : node && node->Checked && !node->Protected ? colors.FullText
+                                                                        : colors.FileText;
+        Option->palette = CheckBoxPalette(Option->palette, text, file ? colors.FileBackground : colors.GroupBackground);
+        if (Index.column() == rcPath)
+            Option->textElideMode = Qt::ElideMiddle;
+        if (Index.column() != rcName || !file)
             return;
-        QIcon icon = ShellIcon(ShellIconIndex(node->Data->Dir + node->Data->Name, 0));
-        if (node->Protected)
-            icon = WithLock(icon);
+        // Without an icon for its type, a protected file shows the model's lock in its place.
+        const QIcon icon = TypeIcon(Index);
         if (icon.isNull())
             return;
         Option->icon = icon;
         Option->features |= QStyleOptionViewItem::HasDecoration;
         Option->decorationSize = QSize(16, 16);
     }
+
+public:
+    void Init(QStyleOptionViewItem *Option, const QModelIndex &Index) const { initStyleOption(Option, Index); }
+
+private:
+    static QIcon TypeIcon(const QModelIndex &Index)
+    {
+        const TResultNode *node = NodeAt(Index);
+        if (!node || node->NodeKind != nkFile || !node->Data || node->Data->Dir.isEmpty()
+            || node->Data->Name.isEmpty())
+            return {};
+        return ShellIcon(ShellIconIndex(node->Data->Dir + node->Data->Name, 0));
+    }
+
+    const TResultsView *FView;
 };
 
 TResultsView::TResultsView(QWidget *Parent) : QTreeView(Parent)
@@ -182,11 +209,46 @@ void TResultsView::changeEvent(QEvent *Event)
 void TResultsView::SetColors(const QColor &GroupText, const QColor &GroupBackground,
                              const QColor &FileText, const QColor &FileBackground)
 {
-    FDelegate->GroupText = GroupText;
-    FDelegate->FileText = FileText;
-    FGroupBackground = GroupBackground;
-    FFileBackground = FileBackground;
+    if (AreFactoryColors(GroupText, GroupBackground, FileText, FileBackground))
+        FCustomColors.reset();
+    else
+        FCustomColors = TRowColors{GroupText, GroupBackground, FileText, FileText, FileBackground};
     viewport()->update();
+}
+
+TResultsView::TRowColors TResultsView::RowColors() const
+{
+    if (FCustomColors)
+        return *FCustomColors;
+    const QPalette &P = palette();
+    if (FPaletteColors && FPaletteKey == P.cacheKey())
+        return *FPaletteColors;
+    TRowColors colors;
+    colors.FileBackground = P.color(QPalette::Base);
+    colors.FullText = P.color(QPalette::Text);
+    // File rows as grey as half way to the background, where that still reads.
+    colors.FileText = ReadableBlend(colors.FullText, colors.FileBackground, 0.5);
+    // Group rows between the alternate row colour and the mid tone, moved back towards
+    // the base colour as far as their text needs; apart from file rows in any case.
+    QColor group = MixColors(P.color(QPalette::AlternateBase), P.color(QPalette::Mid), 0.5);
+    for (int step = 1; step <= 4 && ContrastRatio(colors.FullText, group) < 4.5; ++step)
+        group = MixColors(group, colors.FileBackground, 0.25 * step);
+    if (ContrastRatio(group, colors.FileBackground) < 1.1)
+        group = MixColors(colors.FileBackground, colors.FullText, 0.15);
+    colors.GroupBackground = group;
+    colors.GroupText = colors.FullText;
+    FPaletteColors = colors;
+    FPaletteKey = P.cacheKey();
+    return colors;
+}
+
+QStyleOptionViewItem TResultsView::CellOption(const QModelIndex &Index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(Index);
+    FDelegate->Init(&option, Index);
+    return option;
 }
 
 void TResultsView::SyncGroupRows(int First, int Last)
@@ -301,7 +363,8 @@ void TResultsView::drawRow(QPainter *Painter, const QStyleOptionViewItem &Option
                            const QModelIndex &Index) const
 {
     // The background covers the whole row, indentation included.
+    const TRowColors colors = RowColors();
     Painter->fillRect(QRect(0, Option.rect.top(), viewport()->width(), Option.rect.height()),
-                      IsGroupRow(Index) ? FGroupBackground : FFileBackground);
+                      IsGroupRow(Index) ? colors.GroupBackground : colors.FileBackground);
     QTreeView::drawRow(Painter, Option, Index);
 }

@@ -36,15 +36,19 @@ QIcon TResultsItemModel::LockIcon()
             QPainter P(&Pixmap);
             P.setRenderHint(QPainter::Antialiasing);
             P.scale(Side / 16.0, Side / 16.0);
-            P.setPen(QPen(QColor(70, 70, 70), 2.0));
-            P.setBrush(Qt::NoBrush);
             QPainterPath Shackle;
             Shackle.moveTo(5, 8);
             Shackle.lineTo(5, 5);
             Shackle.arcTo(5, 1.5, 6, 7, 180, -180);
             Shackle.lineTo(11, 8);
+            // A light rim under the dark shackle and a dark edge round the gold body: the
+            // lock reads on light and dark rows alike.
+            P.setBrush(Qt::NoBrush);
+            P.setPen(QPen(QColor(235, 235, 235), 3.5));
             P.drawPath(Shackle);
-            P.setPen(QPen(QColor(120, 90, 0), 1.0));
+            P.setPen(QPen(QColor(70, 70, 70), 2.0));
+            P.drawPath(Shackle);
+            P.setPen(QPen(QColor(90, 60, 0), 1.0));
             P.setBrush(QColor(236, 184, 20));
             P.drawRoundedRect(QRectF(2.5, 7.5, 11, 8), 1.5, 1.5);
             P.setPen(Qt::NoPen);

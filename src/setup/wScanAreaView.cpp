@@ -3,19 +3,43 @@
 #include <QFileInfo>
 
 #include "clScanAreaModel.h"
+#include "utsReadableColors.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
+
+namespace {
+
+// Check boxes in the tree's own text and base colours, with an outline that stands out from
+// the rows in light and dark palettes alike.
+class TScanAreaDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        if (Option->features & QStyleOptionViewItem::HasCheckIndicator)
+            Option->palette = CheckBoxPalette(Option->palette, Option->palette.color(QPalette::Text),
+                                              Option->palette.color(QPalette::Base));
+    }
+};
+
+} // namespace
 
 TScanAreaView::TScanAreaView(QTreeView *Tree, TScanAreaModel *Model)
     : QObject(Tree), FTree(Tree), FModel(Model)
 {
     FTree->setModel(FModel);
+    FTree->setItemDelegate(new TScanAreaDelegate(FTree));
     FTree->setUniformRowHeights(true);
     FTree->setHeaderHidden(false);
     QHeaderView *Header = FTree->header();

@@ -1,12 +1,16 @@
 #include "clResultsItemModel.h"
+#include "clSortResults.h"
 #include "utsResultTexts.h"
 #include "wResultsView.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QStyleFactory>
 #include <QToolTip>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -36,14 +40,15 @@ struct TFixture
         View.show();
     }
 
-    void AddFile(TResultNode *Group, const QString &Name)
+    TResultNode *AddFile(TResultNode *Group, const QString &Name, const QString &Dir = QStringLiteral("/data/"),
+                         bool Checked = false)
     {
         auto record = std::make_unique<TFileData>();
         record->kind = fkDuplicate;
         record->Name = Name;
-        record->Dir = QStringLiteral("/data/");
+        record->Dir = Dir;
         record->Size = Group->Size();
-        Model.AddFile(Group, std::move(record), false, false);
+        return Model.AddFile(Group, std::move(record), Checked, false);
     }
 
     QModelIndex Index(TResultNode *Node, int Column = 0) const { return Items.IndexOf(Node, Column); }
@@ -73,13 +78,73 @@ private slots:
     void groupRowsSpanAllColumns();
     void colorsReachThePixels_data();
     void colorsReachThePixels();
+    void paletteColorsRead_data();
+    void paletteColorsRead();
+    void lockStaysOnRepaints();
+    void pathElidesInTheMiddle();
     void fileRowsHaveHints();
 };
 
 void TestResultsView::initTestCase()
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
+
+namespace {
+
+// WCAG relative luminance and contrast, worked out here apart from the program's own.
+double Luminance(const QColor &Color)
+{
+    const auto Channel = [](double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
+    return 0.2126 * Channel(Color.redF()) + 0.7152 * Channel(Color.greenF()) + 0.0722 * Channel(Color.blueF());
+}
+
+double Contrast(const QColor &A, const QColor &B)
+{
+    const double LA = Luminance(A), LB = Luminance(B);
+    return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
+// The highest contrast of any pixel in Area of Image to Background.
+double MostContrast(const QImage &Image, const QRect &Area, const QColor &Background)
+{
+    double Most = 1;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            Most = std::max(Most, Contrast(Image.pixelColor(x, y), Background));
+    return Most;
+}
+
+// Fusion's own light palette, and the dark one users set up over it: dark window, base and
+// buttons with light text, the shades between left as they were.
+QPalette TestPalette(bool Dark)
+{
+    QPalette P = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    if (!Dark)
+        return P;
+    const QColor Light(230, 230, 230);
+    P.setColor(QPalette::Window, QColor(53, 53, 53));
+    P.setColor(QPalette::WindowText, Light);
+    P.setColor(QPalette::Base, QColor(35, 35, 35));
+    P.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    P.setColor(QPalette::Text, Light);
+    P.setColor(QPalette::Button, QColor(53, 53, 53));
+    P.setColor(QPalette::ButtonText, Light);
+    P.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    P.setColor(QPalette::HighlightedText, Qt::white);
+    return P;
+}
+
+// Saves Image as Name.png in the folder PAXMERE_TEST_SHOTS names, for a person to look at.
+void SaveShot(const QImage &Image, const QString &Name)
+{
+    const QString Folder = qEnvironmentVariable("PAXMERE_TEST_SHOTS");
+    if (!Folder.isEmpty())
+        QVERIFY(Image.save(Folder + u'/' + Name + QStringLiteral(".png")));
+}
+
+} // namespace
 
 void TestResultsView::contextClickSelectsRow_data()
 {
@@ -202,7 +267,12 @@ void TestResultsView::colorsReachThePixels()
 {
     QFETCH(bool, custom);
     TFixture f;
-    QColor groupText(Qt::black), groupBack(212, 212, 212), fileText(128, 128, 128), fileBack(Qt::white);
+    // The colours the settings start with stand for the palette's.
+    f.View.SetColors(Qt::black, QColor(212, 212, 212), QColor(128, 128, 128), Qt::white);
+    const QPalette palette = f.View.palette();
+    QColor groupText = palette.color(QPalette::Text), groupBack = f.View.RowColors().GroupBackground,
+           fileText = f.View.RowColors().FileText, fileBack = palette.color(QPalette::Base);
+    QVERIFY(groupBack != fileBack);
     if (custom) {
         groupText = QColor(0, 0, 255);
         groupBack = QColor(20, 200, 40);
@@ -226,6 +296,163 @@ void TestResultsView::colorsReachThePixels()
         QCOMPARE(PixelsInRow(image, group, fileText), 0);
         QCOMPARE(PixelsInRow(image, file, groupText), 0);
     }
+}
+
+void TestResultsView::paletteColorsRead_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Checked, unchecked and protected rows drawn in the palette's colours: file text dimmed no
+// further than 4.5:1, group rows apart from file rows, check boxes and the lock visible.
+void TestResultsView::paletteColorsRead()
+{
+    QFETCH(bool, dark);
+    TFixture f;
+    TResultNode *Gamma = nullptr;
+    {
+        TResultsUpdate scope(f.Model);
+        f.Model.SetChecked(f.Alpha->Child(1), true);
+        Gamma = f.Model.AddGroup(300);
+        f.AddFile(Gamma, QStringLiteral("kept.txt"), QStringLiteral("/safe/"));
+        f.AddFile(Gamma, QStringLiteral("copy.txt"), QStringLiteral("/data/"), true);
+        f.Model.SetExpanded(Gamma, true);
+        f.Model.SetProtectedFolders({QStringLiteral("/safe/")});
+    }
+    QVERIFY(Gamma->Child(0)->Protected);
+    f.View.setPalette(TestPalette(dark));
+    f.View.selectionModel()->clear();
+    f.View.setCurrentIndex(QModelIndex());
+    const QImage image = f.View.viewport()->grab().toImage();
+    SaveShot(f.View.grab().toImage(), QStringLiteral("results-") + QLatin1String(QTest::currentDataTag()));
+
+    const TResultsView::TRowColors colors = f.View.RowColors();
+    const QPalette palette = f.View.palette();
+    QCOMPARE(colors.FileBackground, palette.color(QPalette::Base));
+    QCOMPARE(colors.FullText, palette.color(QPalette::Text));
+    const double dimmed = Contrast(colors.FileText, colors.FileBackground);
+    qInfo("%s: dimmed text %s on %s, contrast %.2f:1; group text on group rows %.2f:1",
+          QTest::currentDataTag(), qPrintable(colors.FileText.name()), qPrintable(colors.FileBackground.name()),
+          dimmed, Contrast(colors.GroupText, colors.GroupBackground));
+    QVERIFY(dimmed >= 4.5);
+    QVERIFY(colors.FileText != colors.FullText); // dimmed, as far as it reads
+    QVERIFY(Contrast(colors.GroupText, colors.GroupBackground) >= 4.5);
+
+    const QModelIndex unchecked = f.File(f.Alpha, 0), checked = f.File(f.Alpha, 1);
+    const QModelIndex locked = f.File(Gamma, 0), group = f.Index(f.Alpha);
+    const int right = image.width() - 4;
+    const QColor fileBack = image.pixelColor(right, f.View.visualRect(unchecked).center().y());
+    const QColor groupBack = image.pixelColor(right, f.View.visualRect(group).center().y());
+    QCOMPARE(fileBack, colors.FileBackground);
+    QCOMPARE(groupBack, colors.GroupBackground);
+    QVERIFY(Contrast(fileBack, groupBack) >= 1.1);
+    // The dimmed text reaches the pixels at its full strength.
+    const QRect sizeCell = f.View.visualRect(unchecked.siblingAtColumn(rcSize));
+    QVERIFY(PixelsInRow(image, sizeCell, colors.FileText) > 0);
+    QVERIFY(MostContrast(image, sizeCell, fileBack) >= 4.5);
+
+    // Check boxes: both stand out from the row, and they differ.
+    const auto box = [&](const QModelIndex &Index) {
+        const QStyleOptionViewItem option = f.View.CellOption(Index);
+        return f.View.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &f.View);
+    };
+    const QRect uncheckedBox = box(unchecked), checkedBox = box(checked);
+    QVERIFY(!uncheckedBox.isEmpty());
+    QCOMPARE(uncheckedBox.size(), checkedBox.size());
+    QVERIFY(MostContrast(image, uncheckedBox, fileBack) >= 3.0);
+    QVERIFY(MostContrast(image, checkedBox, fileBack) >= 3.0);
+    const QImage uncheckedPixels = image.copy(uncheckedBox), checkedPixels = image.copy(checkedBox);
+    int differing = 0;
+    for (int y = 0; y < uncheckedPixels.height(); ++y)
+        for (int x = 0; x < uncheckedPixels.width(); ++x)
+            differing += Contrast(uncheckedPixels.pixelColor(x, y), checkedPixels.pixelColor(x, y)) >= 3.0;
+    QVERIFY2(differing >= 4, qPrintable(QString::number(differing)));
+
+    // A protected file's box cannot be ticked, and its lock stands out from the row.
+    QVERIFY(!(locked.flags() & Qt::ItemIsUserCheckable));
+    const QStyleOptionViewItem lockOption = f.View.CellOption(locked);
+    const QRect lock = f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &lockOption, &f.View);
+    QVERIFY(!lock.isEmpty());
+    QVERIFY(MostContrast(image, lock, fileBack) >= 3.0);
+}
+
+// The lock of a protected row is the same on every paint: again and again, after another
+// row changed, after the whole list was marked anew and after the palette changed back.
+void TestResultsView::lockStaysOnRepaints()
+{
+    TFixture f;
+    TResultNode *Gamma = nullptr;
+    {
+        TResultsUpdate scope(f.Model);
+        Gamma = f.Model.AddGroup(300);
+        f.AddFile(Gamma, QStringLiteral("kept.txt"), QStringLiteral("/safe/"));
+        f.AddFile(Gamma, QStringLiteral("copy.txt"));
+        f.Model.SetExpanded(Gamma, true);
+        f.Model.SetProtectedFolders({QStringLiteral("/safe/")});
+    }
+    f.View.selectionModel()->clear();
+    f.View.setCurrentIndex(QModelIndex());
+    const QModelIndex locked = f.File(Gamma, 0), plain = f.File(Gamma, 1);
+    const QStyleOptionViewItem option = f.View.CellOption(locked);
+    const QRect lock = f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, &f.View);
+    QVERIFY(!lock.isEmpty());
+    const auto lockPixels = [&] { return f.View.viewport()->grab().toImage().copy(lock); };
+    const QImage first = lockPixels();
+    // There is a lock: the same place in the next row, which is not protected, differs.
+    const QRect plainPlace = lock.translated(0, f.View.visualRect(plain).top() - f.View.visualRect(locked).top());
+    QVERIFY(f.View.viewport()->grab().toImage().copy(plainPlace) != first);
+    for (int paint = 0; paint < 3; ++paint)
+        QCOMPARE(lockPixels(), first);
+    QVERIFY(f.Items.setData(plain, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(Gamma->Child(1)->Checked);
+    QCOMPARE(lockPixels(), first);
+    f.Model.SetChecked(f.Alpha->Child(0), true);
+    QCOMPARE(lockPixels(), first);
+    {
+        TResultsUpdate scope(f.Model);
+        f.Model.SetChecked(f.Alpha->Child(2), true);
+    }
+    QCOMPARE(lockPixels(), first);
+    f.View.setPalette(TestPalette(true));
+    QVERIFY(lockPixels() != first);
+    f.View.setPalette(TestPalette(false));
+    QCOMPARE(lockPixels(), first);
+}
+
+// A long path in a narrow Path column keeps its start and its last folder, with the
+// ellipsis in the middle.
+void TestResultsView::pathElidesInTheMiddle()
+{
+    TFixture f;
+    const QString dir = QStringLiteral("/home/user/Backup/OldLaptop/Pictures/Holidays/2019/Lakeside/");
+    TResultNode *Gamma = nullptr;
+    {
+        TResultsUpdate scope(f.Model);
+        Gamma = f.Model.AddGroup(300);
+        f.AddFile(Gamma, QStringLiteral("one.jpg"), dir);
+        f.AddFile(Gamma, QStringLiteral("two.jpg"), dir);
+        f.Model.SetExpanded(Gamma, true);
+    }
+    f.View.header()->setStretchLastSection(false);
+    f.View.setColumnWidth(rcPath, 180);
+    const QModelIndex path = f.File(Gamma, 0).siblingAtColumn(rcPath);
+    const QStyleOptionViewItem option = f.View.CellOption(path);
+    QVERIFY(option.text.contains(QStringLiteral("Lakeside")));
+    QCOMPARE(option.textElideMode, Qt::ElideMiddle);
+    // The text the style shows: elided to the text rectangle less its margins.
+    const QRect textRect = f.View.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &f.View);
+    const int margin = f.View.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &f.View) + 1;
+    const QString shown = option.fontMetrics.elidedText(option.text, option.textElideMode, textRect.width() - 2 * margin);
+    QVERIFY2(shown != option.text, qPrintable(shown));
+    const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+    QVERIFY2(ellipsis > 0 && ellipsis < shown.size() - 1, qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("Lakeside/")) || shown.endsWith(QStringLiteral("Lakeside")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("/ho")), qPrintable(shown));
+    // The other columns keep the view's own elision.
+    QCOMPARE(f.View.CellOption(path.siblingAtColumn(rcName)).textElideMode, f.View.textElideMode());
+    SaveShot(f.View.grab().toImage(), QStringLiteral("results-elided-path"));
 }
 
 void TestResultsView::fileRowsHaveHints()
