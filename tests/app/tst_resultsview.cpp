@@ -136,6 +136,13 @@ QPalette TestPalette(bool Dark)
     return P;
 }
 
+// Area, given in the view's coordinates, in the device pixels of Image (at any scale).
+QRect Pixels(const QImage &Image, const QRect &Area)
+{
+    const qreal Ratio = Image.devicePixelRatio();
+    return QRectF(QPointF(Area.topLeft()) * Ratio, QSizeF(Area.size()) * Ratio).toAlignedRect() & Image.rect();
+}
+
 // Saves Image as Name.png in the folder PAXMERE_TEST_SHOTS names, for a person to look at.
 void SaveShot(const QImage &Image, const QString &Name)
 {
@@ -282,8 +289,8 @@ void TestResultsView::colorsReachThePixels()
     }
     f.View.selectionModel()->clear();
     const QImage image = f.View.viewport()->grab().toImage();
-    const QRect group = f.View.visualRect(f.Index(f.Alpha));
-    const QRect file = f.View.visualRect(f.File(f.Alpha, 1));
+    const QRect group = Pixels(image, f.View.visualRect(f.Index(f.Alpha)));
+    const QRect file = Pixels(image, f.View.visualRect(f.File(f.Alpha, 1)));
     const int x = image.width() - 4;
     QCOMPARE(image.pixelColor(x, group.center().y()), groupBack);
     QCOMPARE(image.pixelColor(x, file.center().y()), fileBack);
@@ -343,20 +350,20 @@ void TestResultsView::paletteColorsRead()
     const QModelIndex unchecked = f.File(f.Alpha, 0), checked = f.File(f.Alpha, 1);
     const QModelIndex locked = f.File(Gamma, 0), group = f.Index(f.Alpha);
     const int right = image.width() - 4;
-    const QColor fileBack = image.pixelColor(right, f.View.visualRect(unchecked).center().y());
-    const QColor groupBack = image.pixelColor(right, f.View.visualRect(group).center().y());
+    const QColor fileBack = image.pixelColor(right, Pixels(image, f.View.visualRect(unchecked)).center().y());
+    const QColor groupBack = image.pixelColor(right, Pixels(image, f.View.visualRect(group)).center().y());
     QCOMPARE(fileBack, colors.FileBackground);
     QCOMPARE(groupBack, colors.GroupBackground);
     QVERIFY(Contrast(fileBack, groupBack) >= 1.1);
     // The dimmed text reaches the pixels at its full strength.
-    const QRect sizeCell = f.View.visualRect(unchecked.siblingAtColumn(rcSize));
+    const QRect sizeCell = Pixels(image, f.View.visualRect(unchecked.siblingAtColumn(rcSize)));
     QVERIFY(PixelsInRow(image, sizeCell, colors.FileText) > 0);
     QVERIFY(MostContrast(image, sizeCell, fileBack) >= 4.5);
 
     // Check boxes: both stand out from the row, and they differ.
     const auto box = [&](const QModelIndex &Index) {
         const QStyleOptionViewItem option = f.View.CellOption(Index);
-        return f.View.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &f.View);
+        return Pixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &f.View));
     };
     const QRect uncheckedBox = box(unchecked), checkedBox = box(checked);
     QVERIFY(!uncheckedBox.isEmpty());
@@ -373,7 +380,7 @@ void TestResultsView::paletteColorsRead()
     // A protected file's box cannot be ticked, and its lock stands out from the row.
     QVERIFY(!(locked.flags() & Qt::ItemIsUserCheckable));
     const QStyleOptionViewItem lockOption = f.View.CellOption(locked);
-    const QRect lock = f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &lockOption, &f.View);
+    const QRect lock = Pixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &lockOption, &f.View));
     QVERIFY(!lock.isEmpty());
     QVERIFY(MostContrast(image, lock, fileBack) >= 3.0);
 }
@@ -398,11 +405,15 @@ void TestResultsView::lockStaysOnRepaints()
     const QStyleOptionViewItem option = f.View.CellOption(locked);
     const QRect lock = f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, &f.View);
     QVERIFY(!lock.isEmpty());
-    const auto lockPixels = [&] { return f.View.viewport()->grab().toImage().copy(lock); };
+    const auto lockPixels = [&] {
+        const QImage image = f.View.viewport()->grab().toImage();
+        return image.copy(Pixels(image, lock));
+    };
     const QImage first = lockPixels();
     // There is a lock: the same place in the next row, which is not protected, differs.
     const QRect plainPlace = lock.translated(0, f.View.visualRect(plain).top() - f.View.visualRect(locked).top());
-    QVERIFY(f.View.viewport()->grab().toImage().copy(plainPlace) != first);
+    const QImage whole = f.View.viewport()->grab().toImage();
+    QVERIFY(whole.copy(Pixels(whole, plainPlace)) != first);
     for (int paint = 0; paint < 3; ++paint)
         QCOMPARE(lockPixels(), first);
     QVERIFY(f.Items.setData(plain, Qt::Checked, Qt::CheckStateRole));

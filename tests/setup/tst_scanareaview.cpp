@@ -127,7 +127,8 @@ private slots:
             [&] { QVERIFY(Index.isValid()); }();
             [&] { QCOMPARE(Index.data(Qt::CheckStateRole).toInt(), int(State)); }();
             const QRect Row = Tree.visualRect(Index);
-            return Image.copy(QRect(Row.left(), Row.top(), BoxWidth, Row.height()));
+            const qreal Ratio = Image.devicePixelRatio();
+            return Image.copy(QRectF(QPointF(Row.topLeft()) * Ratio, QSizeF(BoxWidth, Row.height()) * Ratio).toAlignedRect());
         };
         const QImage Ticked = Box("home/ticked", Qt::Checked);
         const QImage Plain = Box("home/plain", Qt::Unchecked);
