@@ -47,8 +47,11 @@ enum TNoticeReply
     nrCustom = 100
 };
 
-// One notice, as the caller fills it. VerificationChecked is read before showing and holds
-// the check box's state after the notice has closed.
+// The title of a window that has none of its own, such as a notice left without a title.
+inline QString ProgramName() { return QStringLiteral("Paxmere"); }
+
+// One notice, as the caller fills it; a blank Title shows as ProgramName(). VerificationChecked
+// is read before showing and holds the check box's state after the notice has closed.
 struct TNoticeRequest
 {
     QString Title = QStringLiteral(" ");

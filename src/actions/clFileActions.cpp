@@ -36,10 +36,10 @@ const char *const DeleteNote[] = {
     "easy to be tempted by any kind of automation, but in the end nothing can replace common sense. Be aware not to "
     "delete files of the operating system or installed applications as this could cause your system to cease "
     "working.",
-    "Paxmere uses the system's own calls to delete files - i.e., it does not erase files on it's own but instead "
+    "Paxmere uses the system's own calls to delete files - i.e., it does not erase files on its own but instead "
     "informs the operating system what has to be deleted, hence changes can only be undone the same way as with "
     "manual deletion in your file manager.",
-    "Although it is recommended to delete files to the trash, bear in mind, that the desktop trash is not an entirely "
+    "Although it is recommended to delete files to the trash, bear in mind that the desktop trash is not an entirely "
     "reliable backup feature. There are several known issues where deleted files which \"should\" show up there, do "
     "not. The risk applies especially when large amounts of files are being deleted. Also, each drive keeps a trash of "
     "its own: files on removable media or network drives go to a trash folder on that drive, and where none can be "
@@ -108,7 +108,7 @@ auto WhilePumping(TWork Work) -> decltype(Work())
 
 bool NotCancelled() { return !ScanStatus.CancelProcess; }
 
-// "1 file (12 Byte)", "3 files (1.2 GB)"
+// "1 file (12 bytes)", "3 files (1.2 GB)"
 QString FilesText(int Count, int64_t Bytes)
 {
     return (Count == 1 ? QStringLiteral("1 file") : QString::number(Count) + QStringLiteral(" files"))

@@ -70,7 +70,7 @@ QIcon FooterIcon(const QStyle *Style, TNoticeIcon Icon)
 TNoticeDialog::TNoticeDialog(const TNoticeRequest &Request, QWidget *Owner)
     : QDialog(Owner), FRequest(Request)
 {
-    setWindowTitle(FRequest.Title);
+    setWindowTitle(FRequest.Title.trimmed().isEmpty() ? ProgramName() : FRequest.Title);
     setModal(true);
 
     auto *Layout = new QVBoxLayout(this);

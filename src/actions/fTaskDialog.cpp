@@ -1,5 +1,7 @@
 #include "fTaskDialog.h"
 
+#include "clDialogs.h"
+
 #include <QBasicTimer>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -68,10 +70,11 @@ QLabel *NamedLabel(const QString &Name)
 } // namespace
 
 TTaskDialog1::TTaskDialog1(QWidget *Owner)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FOwner(Owner)
 {
     setObjectName(QStringLiteral("TaskDialog1"));
+    setWindowTitle(ProgramName());
     setFixedSize(416, 177);
     BuildPanel();
 
@@ -155,6 +158,7 @@ void TTaskDialog1::ShowProgressWindow(int Maximum, TNotifyEvent CancelHandler)
     SubTitle->clear();
     Content->clear();
     Footer->clear();
+    setWindowTitle(ProgramName());
     if (Maximum < 0)
         return;
     if (FOwner)
@@ -269,4 +273,6 @@ void TTaskDialogProgress::SetProgressTitle(const QString &Title, const QString &
 {
     FWindow.Title->setText(Title);
     FWindow.SubTitle->setText(SubTitle);
+    // The window names what runs, as the search's progress window does.
+    FWindow.setWindowTitle(Title.isEmpty() ? ProgramName() : Title);
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QWidget>
 
 #include <optional>
@@ -148,13 +149,22 @@ std::optional<QRect> ParseRect(const QString &Text)
     return Rect;
 }
 
-bool OnSomeScreen(const QRect &Rect)
+// The frame around Window's client area: what the window system reports once the window is
+// shown, else an estimate from the style, so that the title bar is kept on the screen too.
+QMargins FrameOf(const QWidget *Window)
 {
-    const auto Screens = QGuiApplication::screens();
-    for (const QScreen *Screen : Screens)
-        if (Screen->availableGeometry().intersects(Rect))
-            return true;
-    return false;
+    if (Window->isVisible()) {
+        const QRect Outer = Window->frameGeometry();
+        const QRect Inner = Window->geometry();
+        const QMargins Known(Inner.left() - Outer.left(), Inner.top() - Outer.top(),
+                             Outer.right() - Inner.right(), Outer.bottom() - Inner.bottom());
+        if (!Known.isNull())
+            return Known;
+    }
+    const QStyle *Style = Window->style();
+    const int Border = qMax(1, Style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, Window));
+    const int TitleBar = Style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, Window);
+    return QMargins(Border, TitleBar + Border, Border, Border);
 }
 
 } // namespace
@@ -229,9 +239,14 @@ void SavePlacement(SettingsStore &Store, const QString &Section, const QWidget *
 
 void RestorePlacement(SettingsStore &Store, const QString &Section, QWidget *Window)
 {
-    if (const auto Text = Store.ReadString(Section, QStringLiteral("NormPos")))
-        if (const auto Rect = ParseRect(*Text); Rect && OnSomeScreen(*Rect))
-            Window->setGeometry(*Rect);
+    const auto Text = Store.ReadString(Section, QStringLiteral("NormPos"));
+    if (const auto Rect = Text ? ParseRect(*Text) : std::nullopt) {
+        Window->setGeometry(FitIntoArea(*Rect, FrameOf(Window), AvailableAreaFor(*Rect)));
+    } else {
+        const QRect Area = AvailableAreaFor(Window->geometry()).marginsRemoved(FrameOf(Window));
+        if (!Area.isEmpty() && (Window->width() > Area.width() || Window->height() > Area.height()))
+            Window->resize(Window->size().boundedTo(Area.size()));
+    }
     const auto ShowCmd = Store.ReadInteger(Section, QStringLiteral("ShowCmd"));
     const auto Flags = Store.ReadInteger(Section, QStringLiteral("Flags"));
     if (!ShowCmd)
@@ -241,6 +256,33 @@ void RestorePlacement(SettingsStore &Store, const QString &Section, QWidget *Win
         Window->setWindowState((Window->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     else
         Window->setWindowState(Window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+QRect FitIntoArea(const QRect &Rect, const QMargins &Frame, const QRect &Area)
+{
+    if (Area.isEmpty())
+        return Rect;
+    const QRect Inner = Area.marginsRemoved(Frame);
+    const QSize Size = Rect.size().boundedTo(Inner.size()).expandedTo(QSize(1, 1));
+    QRect Fitted(Rect.topLeft(), Size);
+    // Right and bottom first, so that a frame wider than the area keeps its top left visible.
+    if (Fitted.right() > Inner.right())
+        Fitted.moveRight(Inner.right());
+    if (Fitted.bottom() > Inner.bottom())
+        Fitted.moveBottom(Inner.bottom());
+    if (Fitted.left() < Inner.left())
+        Fitted.moveLeft(Inner.left());
+    if (Fitted.top() < Inner.top())
+        Fitted.moveTop(Inner.top());
+    return Fitted;
+}
+
+QRect AvailableAreaFor(const QRect &Rect)
+{
+    const QScreen *Screen = QGuiApplication::screenAt(Rect.center());
+    if (!Screen)
+        Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->availableGeometry() : QRect();
 }
 
 qint32 ColorToNumber(const QColor &Color)

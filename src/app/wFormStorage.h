@@ -23,6 +23,8 @@
 // control as it is.
 
 #include <QColor>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <span>
@@ -97,10 +99,20 @@ private:
 // (2 when a minimized window returns maximized), "PixelsPerInch", "MinMaxPos" and "NormPos"
 // ("left,top,right,bottom" of the normal rectangle, right and bottom exclusive).
 void SavePlacement(SettingsStore &Store, const QString &Section, const QWidget *Window);
-// Restores the normal rectangle only when it lies at least partly on a screen; a window
-// stored maximized (or minimized from maximized) is set maximized, one stored minimized
-// comes back normal.
+// Restores the normal rectangle, fitted into the available area of the screen it will show
+// on (the screen under its centre, else the primary), frame and title bar included: numbers
+// stored at another scale factor or on a screen that is gone come back whole and reachable.
+// Without a stored rectangle a window larger than that area is made smaller, and left where
+// the window manager puts it. A window stored maximized (or minimized from maximized) is set
+// maximized, one stored minimized comes back normal.
 void RestorePlacement(SettingsStore &Store, const QString &Section, QWidget *Window);
+
+// The client rectangle Rect, with the window frame Frame around it, shrunk and moved so that
+// the whole frame lies inside Area. A rectangle that fits already comes back as it is.
+QRect FitIntoArea(const QRect &Rect, const QMargins &Frame, const QRect &Area);
+// The available area of the screen under the centre of Rect, else of the primary screen;
+// empty without screens.
+QRect AvailableAreaFor(const QRect &Rect);
 
 // Colours as numbers: red in the lowest byte, then green, then blue.
 qint32 ColorToNumber(const QColor &Color);

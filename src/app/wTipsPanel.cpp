@@ -25,8 +25,8 @@ QString TipText(int Index)
                               "them permanently or move them to a backup directory. Just always be sure to "
                               "delete only obsolete files that are not needed any longer.");
     case 2:
-        return QStringLiteral("Place a checkmark next to each file you whish to remove. Keep in mind to leave "
-                              "one file in each group so you don't delete all entities of a given file.");
+        return QStringLiteral("Place a checkmark next to each file you wish to remove. Keep in mind to leave "
+                              "one file in each group so you don't delete all copies of a given file.");
     case 3:
         return QStringLiteral("Use the auto selection feature to check files based on predefined criteria. "
                               "You can have files auto selected by date, file name, file path or position in "

@@ -9,11 +9,13 @@
 
 QString FileSizeText(qint64 Size)
 {
-    static const std::array<QString, 5> units{QStringLiteral("Byte"), QStringLiteral("KB"),
+    static const std::array<QString, 5> units{QStringLiteral("bytes"), QStringLiteral("KB"),
                                               QStringLiteral("MB"), QStringLiteral("GB"),
                                               QStringLiteral("TB")};
     if (Size < 0)
         return {};
+    if (Size == 1)
+        return QStringLiteral("1 byte");
     if (Size < 1024)
         return QString::number(Size) + u' ' + units[0];
     // There is no unit beyond TB: 1024 TB and more stay in TB ("1536 TB").

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// "0 Byte", "1.5 KB", "1024 GB", ... with the default locale's decimal separator; empty when
+// "0 bytes", "1 byte", "1.5 KB", "1024 GB", ... with the default locale's decimal separator; empty when
 // Size is negative.
 QString FileSizeText(qint64 Size);
 

@@ -86,9 +86,9 @@ private slots:
         // Every mode asks first, then tells what went (a backup in the move's notice).
         QCOMPARE(F.Dialogs.Notices.size(), 2);
         QCOMPARE(F.Dialogs.Notices[0].Title, Mode == dmBackup ? QStringLiteral("Back Up Files") : QStringLiteral("Delete Multiple Items"));
-        const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 Byte) to the trash.")
-            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 Byte), freeing 310 Byte.")
-                                               : QStringLiteral("Moved 3 files (310 Byte).");
+        const QString Went = Mode == dmRecycle ? QStringLiteral("Moved 3 files (310 bytes) to the trash.")
+            : Mode == dmPermanent              ? QStringLiteral("Deleted 3 files (310 bytes), freeing 310 bytes.")
+                                               : QStringLiteral("Moved 3 files (310 bytes).");
         QCOMPARE(Mode == dmBackup ? F.Dialogs.Notices.last().Content : F.Dialogs.Notices.last().Instruction, Went);
         QVERIFY(F.Opened.isEmpty());
         const QStringList Gone = {QStringLiteral("g1/b"), QStringLiteral("g1/c"), QStringLiteral("g2/a")};
@@ -128,19 +128,19 @@ private slots:
             << int(dmRecycle) << false << "Delete Multiple Items"
             << "Are you sure you want to move the selected items to the Trash?"
             << "All files from the result list with a check mark applied next to will be sent to the Trash "
-               "(read additional info below).\n\nFrees 200 Byte once the trash is emptied.\n\nClick 'Yes' to delete 2 "
+               "(read additional info below).\n\nFrees 200 bytes once the trash is emptied.\n\nClick 'Yes' to delete 2 "
                "file(s).";
         QTest::newRow("many for good")
             << int(dmPermanent) << false << "Delete Multiple Items"
             << "Are you sure you want to permanently delete all of the selected files?"
             << "All files from the results list with a check mark applied next to will be deleted (permanently)."
-               "\n\nFrees 200 Byte.\n\nClick 'Yes' to delete 2 file(s).";
+               "\n\nFrees 200 bytes.\n\nClick 'Yes' to delete 2 file(s).";
         QTest::newRow("one to trash") << int(dmRecycle) << true << "Delete File"
                                       << "Are you sure you want to move this file to the Trash?"
-                                      << "a\nSize: 100 Byte\nDate modified: ";
+                                      << "a\nSize: 100 bytes\nDate modified: ";
         QTest::newRow("one for good") << int(dmPermanent) << true << "Delete File"
                                       << "Are you sure you want to permanently delete this file?"
-                                      << "a\nSize: 100 Byte\nDate modified: ";
+                                      << "a\nSize: 100 bytes\nDate modified: ";
         // The replacing modes say in plain words what happens to the paths.
         QTest::newRow("many to reflinks")
             << int(dmReflink) << false << "Replace Duplicates"
@@ -153,12 +153,12 @@ private slots:
             << "Are you sure you want to replace the selected files with hard links?"
             << "Each file from the results list with a check mark applied next to will be replaced by a hard link to a "
                "copy of it that stays. Every path stays, but the paths will share one file: a change to one changes "
-               "all.\n\nFrees 200 Byte.\n";
+               "all.\n\nFrees 200 bytes.\n";
         QTest::newRow("one to a hard link")
             << int(dmHardLink) << true << "Replace File"
             << "Are you sure you want to replace this file with a hard link to its copy? The paths will share one "
                "file: a change to one changes all."
-            << "a\nSize: 100 Byte\nDate modified: ";
+            << "a\nSize: 100 bytes\nDate modified: ";
     }
     // The question's texts; "No" with "Don't display this message again" ticked deletes
     // nothing but switches the confirmation off. A single file asked for stays checked.
@@ -414,6 +414,40 @@ private slots:
                      qPrintable(F.Dialogs.Notices.last().Instruction));
         QVERIFY(!F.Window.isVisible());
         QVERIFY(F.Owner.isEnabled());
+    }
+
+    void progressWindowTitle_data()
+    {
+        QTest::addColumn<QString>("Command");
+        QTest::addColumn<QString>("Title");
+        QTest::newRow("trash") << "trash" << "Recycling Files";
+        QTest::newRow("for good") << "delete" << "Delete Files";
+        QTest::newRow("copy") << "copy" << "Copying Files";
+        QTest::newRow("move") << "move" << "Moving Files";
+    }
+    // While a command runs its progress window is named after it and has a close box only.
+    void progressWindowTitle()
+    {
+        QFETCH(QString, Command);
+        QFETCH(QString, Title);
+        TFixture F;
+        F.Build(QStringLiteral("g/a,g/b*,g/c*"));
+        F.Dialogs.FolderAnswers.enqueue(F.Tree.Folder(QStringLiteral("dest")));
+        F.Dialogs.NoticeAnswers.enqueue({Command == QLatin1String("copy") || Command == QLatin1String("move") ? nrOK : nrYes, false});
+        F.Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        F.Options.DeleteMode = Command == QLatin1String("trash") ? dmRecycle : dmPermanent;
+        QStringList Seen;
+        Qt::WindowFlags Flags;
+        QTimer::singleShot(0, &F.Window, [&] {
+            Seen << F.Window.windowTitle() + (F.Window.isVisible() ? QString() : QStringLiteral(" (hidden)"));
+            Flags = F.Window.windowFlags();
+        });
+        F.Run(Command);
+        QTRY_VERIFY(!F.Actions.Busy());
+        QCOMPARE(Seen, QStringList{Title});
+        QVERIFY(Flags.testFlag(Qt::WindowCloseButtonHint) && Flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!Flags.testFlag(Qt::WindowMinimizeButtonHint) && !Flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!F.Window.isVisible());
     }
 
     // Nothing checked, a group focused, a vanished file: nothing happens, nothing is asked.

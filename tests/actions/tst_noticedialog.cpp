@@ -64,6 +64,8 @@ private slots:
     void resetKeepsOnlyVerificationState();
     void showsEveryPartOfTheRequest();
     void hidesEmptyParts();
+    void blankTitleShowsTheProgramName_data();
+    void blankTitleShowsTheProgramName();
     void buttonReturnsItsValue_data();
     void buttonReturnsItsValue();
     void escape_data();
@@ -127,6 +129,26 @@ void NoticeDialogTest::showsEveryPartOfTheRequest()
     QCOMPARE(Dialog.Button(nrCustom)->text(), QStringLiteral("Open Folder"));
     QVERIFY(Dialog.Button(nrYes)->isDefault());
     QVERIFY(!Dialog.Button(nrCustom)->isDefault());
+}
+
+void NoticeDialogTest::blankTitleShowsTheProgramName_data()
+{
+    QTest::addColumn<QString>("Title");
+    QTest::addColumn<QString>("Shown");
+    QTest::newRow("default") << TNoticeRequest().Title << "Paxmere";
+    QTest::newRow("empty") << "" << "Paxmere";
+    QTest::newRow("own") << "Search Finished" << "Search Finished";
+}
+
+void NoticeDialogTest::blankTitleShowsTheProgramName()
+{
+    QFETCH(QString, Title);
+    QFETCH(QString, Shown);
+    TNoticeRequest Request;
+    Request.Title = Title;
+    Request.Instruction = QStringLiteral("Done.");
+    TNoticeDialog Dialog(Request);
+    QCOMPARE(Dialog.windowTitle(), Shown);
 }
 
 void NoticeDialogTest::hidesEmptyParts()

@@ -154,22 +154,22 @@ private slots:
         QTest::addColumn<QString>("Summary");
         QTest::newRow("two of three checked")
             << "g/a,g/b*,g/c*" << true << "g/a" << QStringList{QStringLiteral("g/b>g/a"), QStringLiteral("g/c>g/a")}
-            << "Replaced 2 files with hard links, freeing 200 Byte.";
+            << "Replaced 2 files with hard links, freeing 200 bytes.";
         // Protect-last off does not apply: a file always stays to be shared.
         QTest::newRow("all checked, protect-last off")
             << "g/a*,g/b*" << false << "g/b*" << QStringList{QStringLiteral("g/a>g/b")}
-            << "Replaced 1 file with hard links, freeing 100 Byte.";
+            << "Replaced 1 file with hard links, freeing 100 bytes.";
         QTest::newRow("odd names") << QStringLiteral("J\u00f3ga \u2013 \u043a\u043e\u043f\u0438\u044f/x y.flac,"
                                                      "J\u00f3ga \u2013 \u043a\u043e\u043f\u0438\u044f/new\nline*|h/a,h/b*")
                                    << true << QStringLiteral("J\u00f3ga \u2013 \u043a\u043e\u043f\u0438\u044f/x y.flac|h/a")
                                    << QStringList{QStringLiteral("J\u00f3ga \u2013 \u043a\u043e\u043f\u0438\u044f/new\nline>"
                                                                  "J\u00f3ga \u2013 \u043a\u043e\u043f\u0438\u044f/x y.flac"),
                                                   QStringLiteral("h/b>h/a")}
-                                   << "Replaced 2 files with hard links, freeing 210 Byte.";
+                                   << "Replaced 2 files with hard links, freeing 210 bytes.";
         const QString Long = QStringLiteral("g/") + QString(255, u'n');
         QTest::newRow("255-byte name") << QStringLiteral("g/a,") + Long + u'*' << true << "g/a"
                                        << QStringList{Long + QStringLiteral(">g/a")}
-                                       << "Replaced 1 file with hard links, freeing 100 Byte.";
+                                       << "Replaced 1 file with hard links, freeing 100 bytes.";
     }
     // Each replaced path becomes another name of the file kept, which stays as it was; the
     // entries leave the results and the totals, and the summary tells what was freed.
@@ -244,7 +244,7 @@ private slots:
                                     "frees no space.\n")),
                  qPrintable(F.Dialogs.Notices.first().Content));
         QCOMPARE(F.Dialogs.Notices.last().Instruction,
-                 QStringLiteral("Replaced 1 file with hard links, freeing 0 Byte."));
+                 QStringLiteral("Replaced 1 file with hard links, freeing 0 bytes."));
         QCOMPARE(StatOf(Other).st_nlink, nlink_t(1));
     }
 

@@ -24,6 +24,8 @@ private slots:
     void cancelEnablesOwnerThenCloses_data();
     void cancelEnablesOwnerThenCloses();
     void hideDoesNotCallOnClosed();
+    void windowTitleFollowsProgressTitle_data();
+    void windowTitleFollowsProgressTitle();
 
 private:
     void FillTexts();
@@ -220,5 +222,29 @@ void TaskDialogTest::hideDoesNotCallOnClosed()
     QVERIFY(FLog.isEmpty());
 }
 
+
+void TaskDialogTest::windowTitleFollowsProgressTitle_data()
+{
+    QTest::addColumn<QString>("Title");
+    QTest::addColumn<QString>("WindowTitle");
+    QTest::newRow("named") << "Replacing Files" << "Replacing Files";
+    QTest::newRow("empty") << "" << "Paxmere";
+}
+
+// The window is named by what runs; before that, and for an empty title, by the program.
+void TaskDialogTest::windowTitleFollowsProgressTitle()
+{
+    QFETCH(QString, Title);
+    QFETCH(QString, WindowTitle);
+    TTaskDialogProgress Progress(*FDialog);
+    Progress.SetProgressTitle(QStringLiteral("Loading Results"), QString());
+    Progress.ShowProgressWindow(3, {});
+    QCOMPARE(FDialog->windowTitle(), QStringLiteral("Paxmere"));
+    Progress.SetProgressTitle(Title, QStringLiteral("Please wait"));
+    QCOMPARE(FDialog->windowTitle(), WindowTitle);
+    QCOMPARE(FDialog->Title->text(), Title);
+    QVERIFY(FDialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    Progress.HideProgressWindow();
+}
 QTEST_MAIN(TaskDialogTest)
 #include "tst_taskdialog.moc"

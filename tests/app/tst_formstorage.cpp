@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 
 namespace {
@@ -258,8 +259,6 @@ private slots:
             << true;
         QTest::newRow("minimized") << QByteArray("ShowCmd=2\nFlags=0\nNormPos=\"20,30,220,130\"\n")
                                    << QRect(20, 30, 200, 100) << false;
-        QTest::newRow("off every screen")
-            << QByteArray("ShowCmd=1\nNormPos=\"-9000,-9000,-8000,-8000\"\n") << QRect(5, 6, 70, 80) << false;
         QTest::newRow("empty rectangle") << QByteArray("ShowCmd=1\nNormPos=\"20,30,20,130\"\n")
                                          << QRect(5, 6, 70, 80) << false;
         QTest::newRow("garbage") << QByteArray("ShowCmd=x\nNormPos=1\n") << QRect(5, 6, 70, 80) << false;
@@ -277,6 +276,107 @@ private slots:
         QCOMPARE(Window.normalGeometry().isValid() ? Window.normalGeometry() : Window.geometry(), Geometry);
         QCOMPARE(bool(Window.windowState() & Qt::WindowMaximized), Maximized);
         QVERIFY(!(Window.windowState() & Qt::WindowMinimized));
+    }
+
+    void fitIntoArea_data()
+    {
+        QTest::addColumn<QRect>("Rect");
+        QTest::addColumn<QMargins>("Frame");
+        QTest::addColumn<QRect>("Area");
+        QTest::addColumn<QRect>("Fitted");
+        const QMargins Frame(2, 30, 2, 2);
+        const QRect Area(0, 0, 1600, 1000);
+        QTest::newRow("twice the scale") << QRect(10, 10, 1960, 1280) << Frame << Area
+                                         << QRect(2, 30, 1596, 968);
+        QTest::newRow("smaller stays") << QRect(100, 120, 980, 640) << Frame << Area << QRect(100, 120, 980, 640);
+        QTest::newRow("touching the edges stays") << QRect(2, 30, 1596, 968) << Frame << Area
+                                                  << QRect(2, 30, 1596, 968);
+        QTest::newRow("past the bottom right") << QRect(1000, 700, 980, 640) << Frame << Area
+                                               << QRect(618, 358, 980, 640);
+        QTest::newRow("title bar above the top") << QRect(-40, 10, 980, 640) << Frame << Area
+                                                 << QRect(2, 30, 980, 640);
+        QTest::newRow("second screen with a panel")
+            << QRect(1500, 0, 900, 600) << Frame << QRect(1600, 32, 1280, 992) << QRect(1602, 62, 900, 600);
+        QTest::newRow("no frame") << QRect(-5, -5, 2000, 200) << QMargins() << Area << QRect(0, 0, 1600, 200);
+        QTest::newRow("no screen") << QRect(-5, -5, 2000, 200) << Frame << QRect() << QRect(-5, -5, 2000, 200);
+    }
+    void fitIntoArea()
+    {
+        QFETCH(QRect, Rect);
+        QFETCH(QMargins, Frame);
+        QFETCH(QRect, Area);
+        QFETCH(QRect, Fitted);
+        QCOMPARE(FitIntoArea(Rect, Frame, Area), Fitted);
+        if (!Area.isEmpty())
+            QVERIFY(Area.contains(Fitted.marginsAdded(Frame)));
+    }
+
+    // Runs on the screens the test is started with (one, two, at several scale factors):
+    // whatever was stored, the window comes back inside the available area of a screen, and a
+    // stored rectangle that fits is restored as stored.
+    void restoredWindowFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("Stored");
+        QTest::addColumn<bool>("Kept");
+        const QRect Primary = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize Twice = Primary.size() * 2;
+        QTest::newRow("stored at twice the scale") << QRect(Primary.topLeft(), Twice) << false;
+        QTest::newRow("on a screen that is gone") << QRect(-9000, -9000, 300, 200) << false;
+        QTest::newRow("larger than the screen, off it") << QRect(-9000, -9000, 5000, 5000) << false;
+        QTest::newRow("across the right edge")
+            << QRect(Primary.right() - 100, Primary.top() + 40, Primary.width() / 2, Primary.height() / 2) << false;
+        const auto Screens = QGuiApplication::screens();
+        for (const QScreen *Screen : Screens) {
+            const QRect Area = Screen->availableGeometry();
+            const QRect Inside(Area.left() + Area.width() / 8, Area.top() + Area.height() / 8, Area.width() / 2,
+                               Area.height() / 2);
+            QTest::addRow("fits on %s", qPrintable(Screen->name())) << Inside << true;
+        }
+    }
+    void restoredWindowFitsTheScreen()
+    {
+        QFETCH(QRect, Stored);
+        QFETCH(bool, Kept);
+        WriteConfig("[Main]\nShowCmd=1\nNormPos=\"" + QByteArray::number(Stored.left()) + ','
+                    + QByteArray::number(Stored.top()) + ',' + QByteArray::number(Stored.left() + Stored.width())
+                    + ',' + QByteArray::number(Stored.top() + Stored.height()) + "\"\n");
+        QWidget Window;
+        SettingsStore Store;
+        RestorePlacement(Store, QStringLiteral("Main"), &Window);
+        const QRect Restored = Window.geometry();
+        if (Kept) {
+            QCOMPARE(Restored, Stored);
+            return;
+        }
+        QVERIFY(Restored != Stored);
+        const QScreen *Screen = QGuiApplication::screenAt(Restored.center());
+        QVERIFY(Screen);
+        const QRect Area = Screen->availableGeometry();
+        QVERIFY2(Area.contains(Restored), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                         .arg(Restored.x()).arg(Restored.y())
+                                                         .arg(Restored.width()).arg(Restored.height())));
+        // Room is left above for the title bar, and a window is never made smaller than needed.
+        QVERIFY(Restored.top() > Area.top());
+        if (Stored.width() <= Area.width() / 2)
+            QCOMPARE(Restored.size(), Stored.size());
+        else
+            QVERIFY(Restored.width() >= qMin(Stored.width(), Area.width() * 9 / 10));
+    }
+
+    void unstoredWindowShrinksToTheScreen()
+    {
+        WriteConfig("[Main]\n");
+        const QRect Area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget Large;
+        Large.resize(Area.width() * 2, Area.height() + 10);
+        QWidget Small;
+        Small.resize(Area.width() / 3, Area.height() / 3);
+        SettingsStore Store;
+        RestorePlacement(Store, QStringLiteral("Main"), &Large);
+        RestorePlacement(Store, QStringLiteral("Main"), &Small);
+        QVERIFY(Large.width() <= Area.width() && Large.height() < Area.height());
+        QCOMPARE(Small.size(), QSize(Area.width() / 3, Area.height() / 3));
+        QVERIFY(!Large.testAttribute(Qt::WA_Moved));
     }
 };
 

@@ -141,9 +141,9 @@ private slots:
                                              "always be sure to delete only obsolete files that are not needed "
                                              "any longer.");
         QTest::newRow("2") << 2
-                           << QStringLiteral("Place a checkmark next to each file you whish to remove. Keep in "
+                           << QStringLiteral("Place a checkmark next to each file you wish to remove. Keep in "
                                              "mind to leave one file in each group so you don't delete all "
-                                             "entities of a given file.");
+                                             "copies of a given file.");
         QTest::newRow("3") << 3
                            << QStringLiteral("Use the auto selection feature to check files based on predefined "
                                              "criteria. You can have files auto selected by date, file name, file "
@@ -178,7 +178,7 @@ private slots:
             QCOMPARE(P.TipIndex(), Click % 4);
             Seen << P.PlainText();
         }
-        QCOMPARE(Seen.last(), Summary(QStringLiteral("7 files"), QStringLiteral("100 Byte")));
+        QCOMPARE(Seen.last(), Summary(QStringLiteral("7 files"), QStringLiteral("100 bytes")));
         QCOMPARE(Seen.removeDuplicates(), 0);
     }
 

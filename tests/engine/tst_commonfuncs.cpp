@@ -93,8 +93,10 @@ void TestCommonFuncs::fileSizeText_data()
     const QString de = QStringLiteral("de_DE");
     QTest::newRow("negative") << c << qint64(-1) << QString();
     QTest::newRow("most negative") << c << std::numeric_limits<qint64>::min() << QString();
-    QTest::newRow("zero") << c << qint64(0) << QStringLiteral("0 Byte");
-    QTest::newRow("largest byte count") << c << qint64(1023) << QStringLiteral("1023 Byte");
+    QTest::newRow("zero") << c << qint64(0) << QStringLiteral("0 bytes");
+    QTest::newRow("one byte") << c << qint64(1) << QStringLiteral("1 byte");
+    QTest::newRow("two bytes") << c << qint64(2) << QStringLiteral("2 bytes");
+    QTest::newRow("largest byte count") << c << qint64(1023) << QStringLiteral("1023 bytes");
     QTest::newRow("one KB") << c << qint64(1024) << QStringLiteral("1 KB");
     QTest::newRow("one and a half KB") << c << qint64(1536) << QStringLiteral("1.5 KB");
     QTest::newRow("two decimals") << c << qint64(1034) << QStringLiteral("1.01 KB");
@@ -112,7 +114,7 @@ void TestCommonFuncs::fileSizeText_data()
     QTest::newRow("de: comma") << de << qint64(1536) << QStringLiteral("1,5 KB");
     QTest::newRow("de: no group separator") << de << qint64(1048064)
                                             << QStringLiteral("1023,5 KB");
-    QTest::newRow("de: bytes") << de << qint64(1023) << QStringLiteral("1023 Byte");
+    QTest::newRow("de: bytes") << de << qint64(1023) << QStringLiteral("1023 bytes");
     QTest::newRow("de: large TB") << de << TB * 1536 + TB / 4 << QStringLiteral("1536,25 TB");
 }
 

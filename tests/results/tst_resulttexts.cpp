@@ -121,9 +121,9 @@ void TestResultTexts::hint_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("full") << "a.txt" << "/d/" << "File Name: a.txt\nPath: /d/\nSize: 10 Byte";
-    QTest::newRow("no name") << "" << "/d/" << "Path: /d/\nSize: 10 Byte";
-    QTest::newRow("no path") << "a.txt" << "" << "File Name: a.txt\nSize: 10 Byte";
+    QTest::newRow("full") << "a.txt" << "/d/" << "File Name: a.txt\nPath: /d/\nSize: 10 bytes";
+    QTest::newRow("no name") << "" << "/d/" << "Path: /d/\nSize: 10 bytes";
+    QTest::newRow("no path") << "a.txt" << "" << "File Name: a.txt\nSize: 10 bytes";
 }
 
 void TestResultTexts::hint()
