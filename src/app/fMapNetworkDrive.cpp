@@ -12,13 +12,14 @@
 TMapNetworkDriveForm::TMapNetworkDriveForm(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("MapNetworkDriveForm"));
-    setWindowTitle(QStringLiteral("Map Network Drive"));
+    setWindowTitle(QStringLiteral("Connect to Server"));
     auto *Layout = new QVBoxLayout(this);
     auto *Prompt = new QLabel(QStringLiteral("Address of the network folder:"), this);
     FAddress = new QLineEdit(this);
     FAddress->setObjectName(QStringLiteral("EditAddress"));
     FAddress->setPlaceholderText(QStringLiteral("smb://server/share"));
     FAddress->setMinimumWidth(380);
+    FAddress->setAccessibleName(QStringLiteral("Server address"));
     Prompt->setBuddy(FAddress);
     auto *Examples = new QLabel(
         QStringLiteral("For example smb://server/share, sftp://user@host/path or dav://host/path. "
@@ -31,6 +32,7 @@ TMapNetworkDriveForm::TMapNetworkDriveForm(QWidget *Parent) : QDialog(Parent)
     FError = new QPlainTextEdit(this);
     FError->setObjectName(QStringLiteral("MemoError"));
     FError->setReadOnly(true);
+    FError->setAccessibleName(QStringLiteral("Message of the mount tool"));
     FError->setMaximumHeight(90);
     FError->hide();
     auto *Buttons = new QDialogButtonBox(this);

@@ -1,6 +1,6 @@
 #pragma once
 
-// "Map Network Drive": asks for the address of a network folder and mounts it; the window
+// "Connect to Server...": asks for the address of a network folder and mounts it; the window
 // stays usable meanwhile. A failure shows what the mount tool said.
 
 #include <QDialog>

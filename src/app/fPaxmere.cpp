@@ -5,6 +5,7 @@
 #include "clResultsItemModel.h"
 #include "clScanArea.h"
 #include "clScanAreaModel.h"
+#include "clScanAreaTicks.h"
 #include "clScanThread.h"
 #include "fScanProgress.h"
 #include "plTaskbarProgress.h"
@@ -32,6 +33,7 @@
 #include "wSearchPage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -50,7 +52,7 @@
 #include <QTreeView>
 
 TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
-    : QMainWindow(Parent)
+    : QMainWindow(Parent), FStore(Store)
 {
     setObjectName(QStringLiteral("PaxmereForm"));
     OpenTarget = [](const QString &Target) { OpenWebPage(Target); };
@@ -63,6 +65,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
 
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("PageControl1"));
+    FPages->setAccessibleName(QStringLiteral("Search and results"));
     FSearchPage = new TSearchPage(FPages);
     FSearchPage->setObjectName(QStringLiteral("tsNewSearch"));
     FResultsPage = new TResultsPage(FPages);
@@ -138,7 +141,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
         if (!Refused.isEmpty())
             ShowPlacesNotTicked(*FDialogs,
                                 QStringLiteral("Only files and folders of this computer can be selected"),
-                                QStringLiteral("Network folders can be mounted with 'Map Network Drive' in the Tools "
+                                QStringLiteral("Network folders can be mounted with 'Connect to Server...' in the Tools "
                                                "menu; they then appear under Network."),
                                 Refused);
     });
@@ -159,8 +162,10 @@ TPaxmereForm::~TPaxmereForm()
     WaitForWorkers();
     FSearchPage->StoreFilterMasks();
     DoneTaskbarProgress();
-    if (!FMainSaved)
+    if (!FMainSaved) {
+        StoreTicks();
         FStorage->Save();
+    }
     // The adapter watches the results, which go before the window's children do.
     delete FItemModel;
     FItemModel = nullptr;
@@ -282,7 +287,8 @@ void TPaxmereForm::BuildMenus()
     Tools->setObjectName(QStringLiteral("MenuTools"));
     AddAction(Tools, QStringLiteral("MenuProgramSettings"), QStringLiteral("Program Settings"), {}, {});
     Tools->setToolTipsVisible(true);
-    AddAction(Tools, QStringLiteral("MenuMapNetworkDrive"), QStringLiteral("Map Network Drive"), {},
+    // The object name stays as older versions stored it.
+    AddAction(Tools, QStringLiteral("MenuMapNetworkDrive"), QStringLiteral("Connect to Server..."), {},
               [this] { ShowMapNetworkDrive(); });
     connect(Tools, &QMenu::aboutToShow, this, &TPaxmereForm::UpdateMapNetworkDrive);
     UpdateMapNetworkDrive();
@@ -324,6 +330,10 @@ void TPaxmereForm::BuildTreeMenu()
     for (QAction *A : FTreeMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     Tree->addActions(FTreeMenu->actions());
+    // Start Search's F3 works anywhere on the Search page, not only over the tree.
+    Start->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Tree->removeAction(Start);
+    FSearchPage->addAction(Start);
     // F1 opens the help everywhere else; over the tree it opens the settings.
     TakeKey(Tree, QKeyCombination(Qt::Key_F1), TreeSettings);
     connect(Tree, &QTreeView::customContextMenuRequested, this, [this, Tree](const QPoint &Pos) {
@@ -342,6 +352,9 @@ void TPaxmereForm::TakeKey(QWidget *Control, QKeyCombination Key, QAction *Actio
 
 bool TPaxmereForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == FResultsPage->ListView() && Event->type() == QEvent::KeyPress
+        && ResultsListKey(static_cast<QKeyEvent *>(Event)))
+        return true;
     if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
         const QKeyCombination Key = static_cast<QKeyEvent *>(Event)->keyCombination();
         for (const TOwnKey &Own : FOwnKeys) {
@@ -447,10 +460,19 @@ void TPaxmereForm::BuildResultsMenu()
     connect(FResultsMenu->Item("HideGroupswithonefileleft"), &QAction::triggered, this, &TPaxmereForm::SetAutoHide);
     On("PNewSearch", [this] { ShowSearchPage(); });
 
+    // On the focused row: Enter opens the file, Delete asks to delete it (Ctrl+Del deletes
+    // every checked file).
+    FResultsMenu->Item("POpenFile")->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    FResultsMenu->Item("PDelete")->setShortcut(QKeySequence(Qt::Key_Delete));
     QTreeView *View = FResultsPage->ListView();
     for (QAction *A : FResultsMenu->actions())
         A->setShortcutContext(Qt::WidgetShortcut);
     View->addActions(FResultsMenu->actions());
+    // The file options sit in a submenu, whose item the list holds: their keys work there too.
+    for (const char *Name : {"POpenFile", "PDelete"})
+        FResultsMenu->Item(Name)->setShortcutContext(Qt::WidgetShortcut);
+    View->installEventFilter(this);
+    connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this, &TPaxmereForm::UpdateDeleteFileState);
     // Auto Select's key works anywhere on the results page; Ctrl+S saves everywhere.
     QAction *AutoSelectItem = FResultsMenu->Item("PAutoSelect");
     AutoSelectItem->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -465,14 +487,37 @@ void TPaxmereForm::BuildResultsMenu()
         FResultsMenu->Prepare(Node && Node->NodeKind != nkGroup, Node != nullptr,
                               FSettings ? FSettings->ProtectLastFile() : true, FAutoHide);
         // A protected file never goes: its "Delete File" is greyed, with the reason.
-        const bool Protected = Node && Node->NodeKind != nkGroup && Node->Protected;
-        QAction *DeleteOne = FResultsMenu->Item("PDelete");
-        DeleteOne->setEnabled(CommandsFree() && !Protected);
-        DeleteOne->setToolTip(Protected ? QStringLiteral("This file lies in a protected folder") : QString());
+        UpdateDeleteFileState();
         FResultsMenu->popup(View->viewport()->mapToGlobal(Pos));
     });
     connect(FAutoSelect, &TAutoSelect::RunningChanged, this, &TPaxmereForm::UpdateCommandStates);
     connect(FFileActions, &TFileActions::BusyChanged, this, &TPaxmereForm::UpdateCommandStates);
+}
+
+void TPaxmereForm::UpdateDeleteFileState()
+{
+    const TResultNode *Node = FocusedNode();
+    const bool Protected = Node && Node->NodeKind != nkGroup && Node->Protected;
+    QAction *DeleteOne = FResultsMenu->Item("PDelete");
+    DeleteOne->setEnabled(CommandsFree() && !Protected);
+    DeleteOne->setToolTip(Protected ? QStringLiteral("This file lies in a protected folder") : QString());
+}
+
+bool TPaxmereForm::ResultsListKey(QKeyEvent *Event)
+{
+    if (Event->key() != Qt::Key_Space || Event->modifiers() != Qt::NoModifier)
+        return false;
+    // Space marks the focused file as a click on its check box does, with the same rules.
+    TResultsView *View = FResultsPage->ListView();
+    const QModelIndex Cell = View->currentIndex().siblingAtColumn(rcName);
+    QAbstractItemModel *Model = View->model();
+    if (Cell.isValid() && (Model->flags(Cell) & Qt::ItemIsUserCheckable)) {
+        const QVariant State = Model->data(Cell, Qt::CheckStateRole);
+        if (State.isValid())
+            Model->setData(Cell, State.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    Event->accept();
+    return true;
 }
 
 void TPaxmereForm::SetProtectLast(bool Protect)
@@ -503,6 +548,7 @@ void TPaxmereForm::UpdateCommandStates()
                              "PHideGroup", "HideGroupswithonefileleft", "PDeleteSelected", "PCopyFiles", "PMoveFiles",
                              "PDelete", "DeleteCheckedinSelectedGroup1"})
         FResultsMenu->Item(Name)->setEnabled(Free);
+    UpdateDeleteFileState();
     FResultsPage->DeleteMenu()->findChild<QAction *>(QStringLiteral("HIDEEMPTY1"))->setEnabled(Free);
 }
 
@@ -583,8 +629,11 @@ void TPaxmereForm::BuildSearchControl()
     Hooks.CommandsFree = [this] { return CommandsFree(); };
     Hooks.Dialogs = [this] { return FDialogs; };
     Hooks.Left = [this](bool Found) {
+        // The keys go to this window again once the progress window has closed.
+        activateWindow();
         if (Found) {
             ShowResultsPage();
+            FocusResultsList(true); // the review starts at the first group
             FResultsPage->Tips()->SetTipIndex(0);
             FResultsPage->Tips()->ShowTip();
         } else {
@@ -617,9 +666,34 @@ void TPaxmereForm::StartSearch() { FSearch->StartSearch(); }
 
 bool TPaxmereForm::Searching() const { return FSearch->Searching(); }
 
-void TPaxmereForm::ShowSearchPage() { FPages->setCurrentWidget(FSearchPage); }
+void TPaxmereForm::ShowSearchPage()
+{
+    FPages->setCurrentWidget(FSearchPage);
+    // The page's keys (F3) reach it only while the focus is inside; the tree is the first step.
+    QWidget *Focus = QApplication::focusWidget();
+    if (!Focus || !FSearchPage->isAncestorOf(Focus))
+        FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+}
 
-void TPaxmereForm::ShowResultsPage() { FPages->setCurrentWidget(FResultsPage); }
+void TPaxmereForm::ShowResultsPage()
+{
+    FPages->setCurrentWidget(FResultsPage);
+    QWidget *Focus = QApplication::focusWidget();
+    if (!Focus || !FResultsPage->isAncestorOf(Focus))
+        FocusResultsList(false);
+}
+
+void TPaxmereForm::FocusResultsList(bool FirstGroup)
+{
+    TResultsView *View = FResultsPage->ListView();
+    QAbstractItemModel *Model = View->model();
+    if (Model && (FirstGroup || !View->currentIndex().isValid()) && Model->rowCount() > 0)
+        View->selectionModel()->setCurrentIndex(Model->index(0, rcName),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The focus frame shows, as after a Tab: the arrow keys work in the list from here on.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    View->setFocus(Qt::OtherFocusReason);
+}
 
 void TPaxmereForm::ShowSettingsDialog()
 {
@@ -678,6 +752,19 @@ void TPaxmereForm::showEvent(QShowEvent *Event)
     }
 }
 
+void TPaxmereForm::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    // A file action disables the window, which takes the focus away: it goes back to the
+    // page shown, so that the keys work on there.
+    if (Event->type() == QEvent::EnabledChange && isEnabled() && !focusWidget() && FActivated) {
+        if (FPages->currentWidget() == FResultsPage)
+            FocusResultsList(false);
+        else
+            FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void TPaxmereForm::FirstShow()
 {
     FStorage->Restore();
@@ -696,11 +783,21 @@ void TPaxmereForm::FirstActivation()
     FPages->tabBar()->hide();
     FScanView->InitScanTree();
     FTreeReady = true;
+    // The places ticked in the last run, unless the command line names what to search.
+    if (FStartPaths.isEmpty())
+        FScanModel->RestoreTicks(LoadScanAreaTicks(FStore));
     ApplyStartPaths();
     ShowSearchPage();
     FSearchPage->ScanTree()->setFocus(); // the first step of a search
     FResultsPage->Tips()->SetTipIndex(0);
     FResultsPage->Tips()->ShowTip();
+}
+
+void TPaxmereForm::StoreTicks()
+{
+    // Before the tree was up, the stored ticks were never restored: they stay as they are.
+    if (FTreeReady)
+        StoreScanAreaTicks(FStore, FScanModel->TickedPlaces());
 }
 
 void TPaxmereForm::SelectStartPaths(const QStringList &Paths)
@@ -760,6 +857,7 @@ void TPaxmereForm::ShowMapNetworkDrive()
 
 void TPaxmereForm::closeEvent(QCloseEvent *Event)
 {
+    StoreTicks();
     FStorage->Save();
     FMainSaved = true;
     // Closing the main window ends the program: the help window goes with it.

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTabWidget;
 class SettingsStore;
@@ -69,7 +70,7 @@ public:
     // Ticks these files and folders (the command line's) once the window is up; those that
     // do not exist are named in a notice.
     void SelectStartPaths(const QStringList &Paths);
-    // "Map Network Drive"; its dialog is made when first needed.
+    // "Connect to Server..."; its dialog is made when first needed.
     void ShowMapNetworkDrive();
     TMapNetworkDriveForm *MapNetworkDriveForm() const;
     TScanProgressForm *ScanProgress() const { return FScanProgress; }
@@ -118,6 +119,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
@@ -136,15 +138,25 @@ private:
     void BuildSearchControl();
     // The header's arrow shows the results' order; Show turns it on.
     void ShowSortArrow(bool Show);
+    // Puts the focus on the results list with a current row: the first group when FirstGroup
+    // or when none is current.
+    void FocusResultsList(bool FirstGroup);
+    // The keys of the results list: Enter opens the focused file, Space toggles its mark.
+    bool ResultsListKey(QKeyEvent *Event);
+    // "Delete File" is on for a file that may go while no command runs.
+    void UpdateDeleteFileState();
     void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
     void ApplyStartPaths();
-    // "Map Network Drive" needs gio: without it the item is off and its tip says why.
+    // Keeps the ticks of the scan-area tree for the next run.
+    void StoreTicks();
+    // "Connect to Server..." needs gio: without it the item is off and its tip says why.
     void UpdateMapNetworkDrive();
     QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
                        const std::function<void()> &Handler);
 
+    SettingsStore &FStore;
     TResultsModel FResults;
     TSessionCommands FSessions{FResults};
     TResultsItemModel *FItemModel = nullptr;

@@ -24,8 +24,12 @@ TResultsPage::TResultsPage(QWidget *Parent)
     FListView->header()->setSectionsMovable(true);
     FListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FListView->setAccessibleName(QStringLiteral("Duplicate files"));
 
     auto *Tips = FTips = new TTipsPanel(this);
+    Tips->setAccessibleName(QStringLiteral("Summary and tips"));
+    if (auto *Close = Tips->findChild<QToolButton *>(QStringLiteral("CloseTips")))
+        Close->setAccessibleName(QStringLiteral("Close tips"));
 
     auto *AutoSelect = FAutoSelect = new QToolButton(this);
     AutoSelect->setObjectName(QStringLiteral("ButtonAutoSelect"));

@@ -99,9 +99,10 @@ protected:
     int valueFromText(const QString &Text) const override { return SizeFieldValue(Text); }
 };
 
-QPushButton *ManageButton(const char *Name, QWidget *Parent)
+QPushButton *ManageButton(const char *Name, const QString &AccessibleName, QWidget *Parent)
 {
     auto *B = Named(new QPushButton(QStringLiteral("Manage"), Parent), Name);
+    B->setAccessibleName(AccessibleName);
     B->setEnabled(false); // enabled once the lists and dialogs are there (SetServices)
     return B;
 }
@@ -116,12 +117,14 @@ TSearchPage::TSearchPage(QWidget *Parent)
     FScanTree = Named(new QTreeView(this), "ScanAreaTree");
     FScanTree->setHeaderHidden(true);
     FScanTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    FScanTree->setAccessibleName(QStringLiteral("Folders to search"));
     Left->addWidget(FScanTree, 1);
 
     auto *Right = new QVBoxLayout;
     Right->addWidget(Header(QStringLiteral("2. Search Settings (optional)"), this));
     auto *Scroller = new TSettingsScroller(this);
     Scroller->setObjectName(QStringLiteral("SettingsScrollBox"));
+    Scroller->setAccessibleName(QStringLiteral("Search settings"));
     Scroller->setWidgetResizable(true);
     Scroller->setWidget(BuildSettingsPanel());
     Right->addWidget(Scroller, 1);
@@ -164,7 +167,7 @@ QWidget *TSearchPage::BuildSettingsPanel()
         TG->addWidget(Box, 2 + C / 2, C % 2);
         FFilterChecks[C] = Box;
     }
-    FManageFilters = ManageButton("ButtonManageFilters", Types);
+    FManageFilters = ManageButton("ButtonManageFilters", QStringLiteral("Manage file types"), Types);
     TG->addWidget(FManageFilters, 4, 2);
     V->addWidget(Types);
     // Both radio buttons, also when a stored state selects one: toggled runs on restore too.
@@ -186,12 +189,12 @@ QWidget *TSearchPage::BuildSettingsPanel()
                            "OPT_CheckBox_IgnoreSysDirs");
     FIgnoreSysDirs->setChecked(true);
     DG->addWidget(FIgnoreSysDirs, 0, 0);
-    FManageSysDirs = ManageButton("ButtonManageSysDirs", Dirs);
+    FManageSysDirs = ManageButton("ButtonManageSysDirs", QStringLiteral("Manage system directories"), Dirs);
     DG->addWidget(FManageSysDirs, 0, 1);
     FIgnoreCustomDirs = Named(new QCheckBox(QStringLiteral("Exclude user defined directories"), Dirs),
                               "OPT_CheckBox_IgnoreCustomDirs");
     DG->addWidget(FIgnoreCustomDirs, 1, 0);
-    FManageCustomDirs = ManageButton("ButtonManageCustomDirs", Dirs);
+    FManageCustomDirs = ManageButton("ButtonManageCustomDirs", QStringLiteral("Manage user defined directories"), Dirs);
     DG->addWidget(FManageCustomDirs, 1, 1);
     // The protected folders are searched, unlike the excluded ones; they sit here as the
     // other folder list.
@@ -201,7 +204,7 @@ QWidget *TSearchPage::BuildSettingsPanel()
                                                  "checked, deleted, moved or backed up"));
     FProtectDirsCheck->setChecked(true);
     DG->addWidget(FProtectDirsCheck, 2, 0);
-    FManageProtectDirs = ManageButton("ButtonManageProtectDirs", Dirs);
+    FManageProtectDirs = ManageButton("ButtonManageProtectDirs", QStringLiteral("Manage protected folders"), Dirs);
     DG->addWidget(FManageProtectDirs, 2, 1);
     DG->setColumnStretch(0, 1);
     V->addWidget(Dirs);
@@ -226,9 +229,15 @@ void TSearchPage::AddSizeRow(QGridLayout *Grid, int Row, const char *Check, cons
     FSizeSpins[Row] = Named(new TSizeSpinEdit(Parent), Spin);
     FSizeSpins[Row]->setValue(Value);
     Grid->addWidget(FSizeSpins[Row], Row, 1);
+    // Named after their row: "Ignore Files smaller than: size", "... unit".
+    QString Name = Caption;
+    if (Name.endsWith(QLatin1Char(':')))
+        Name.chop(1);
+    FSizeSpins[Row]->setAccessibleName(Name + QStringLiteral(", size"));
     FSizeUnits[Row] = Named(new QComboBox(Parent), Combo);
     FSizeUnits[Row]->addItems({QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB")});
     FSizeUnits[Row]->setCurrentIndex(Unit);
+    FSizeUnits[Row]->setAccessibleName(Name + QStringLiteral(", unit"));
     Grid->addWidget(FSizeUnits[Row], Row, 2);
 }
 

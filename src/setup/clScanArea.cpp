@@ -149,4 +149,5 @@ void ResetScanSelection(TScanAreaModel &Model)
     // would otherwise be searched again once it is expanded.
     for (const auto &Top : Model.TopNodes())
         ClearChecks(Model, *Top);
+    Model.ForgetAwaitedTicks();
 }

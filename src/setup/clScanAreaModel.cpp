@@ -429,6 +429,11 @@ void TScanAreaModel::Forget(TScanNode *Node)
 
 void TScanAreaModel::RereadMounts()
 {
+    // The ticks on drives and shares that go away now wait for them to come back.
+    QList<TTickedPlace> Before;
+    for (const TTickedPlace &Tick : TickedPlaces())
+        if (!FAwaited.contains(Tick))
+            Before << Tick;
     if (TScanNode *Computer = PlaceNode(skComputer); Computer && Computer->Listed && FPlaces.Drives) {
         if (const auto Drives = FPlaces.Drives())
             MergeChildren(Computer, DriveNodes(Computer, *Drives));
@@ -437,6 +442,110 @@ void TScanAreaModel::RereadMounts()
         if (const auto Shares = FPlaces.Shares())
             MergeChildren(Network, ServerNodes(Network, *Shares));
     }
+    QStringList Present;
+    for (const TScanNode *Place : TickPlaces())
+        Present << QDir::cleanPath(Place->Path);
+    for (const TTickedPlace &Tick : std::as_const(Before))
+        if (!Present.contains(QDir::cleanPath(Tick.Place)) && !FAwaited.contains(Tick))
+            FAwaited << Tick;
+    TickAwaited();
+}
+
+bool TScanAreaModel::IsTickPlace(const TScanNode &Node)
+{
+    if (Node.Kind != skItem || Node.Path.isEmpty() || !Node.Parent || !Node.Resolved)
+        return false;
+    const TScanNode &P = *Node.Parent;
+    return P.Kind == skDesktop || P.Kind == skComputer || P.IsServer();
+}
+
+std::vector<TScanNode *> TScanAreaModel::TickPlaces() const
+{
+    std::vector<TScanNode *> Places;
+    for (const auto &Top : FRoot.Children)
+        for (const auto &Child : Top->Children) {
+            if (IsTickPlace(*Child))
+                Places.push_back(Child.get());
+            for (const auto &C : Child->Children) {
+                if (IsTickPlace(*C))
+                    Places.push_back(C.get());
+                for (const auto &Share : C->Children)
+                    if (IsTickPlace(*Share))
+                        Places.push_back(Share.get());
+            }
+        }
+    return Places;
+}
+
+QList<TTickedPlace> TScanAreaModel::TickedPlaces() const
+{
+    QList<TTickedPlace> Ticks;
+    std::function<void(const TScanNode &, const QString &)> Walk = [&](const TScanNode &Node, const QString &Place) {
+        if (Node.IsPlaceholder)
+            return;
+        if (Node.HasCheckBox && Node.Check == Qt::Checked && !Place.isEmpty() && !Node.Path.isEmpty()) {
+            Ticks << TTickedPlace{Place, Node.Path};
+            return;
+        }
+        if (Node.HasCheckBox && Node.Check == Qt::Unchecked)
+            return;
+        for (const auto &Child : Node.Children)
+            Walk(*Child, IsTickPlace(*Child) ? Child->Path : Place);
+    };
+    Walk(FRoot, QString());
+    for (const TTickedPlace &Tick : FAwaited)
+        if (!Ticks.contains(Tick))
+            Ticks << Tick;
+    return Ticks;
+}
+
+void TScanAreaModel::RestoreTicks(const QList<TTickedPlace> &Ticks)
+{
+    for (const TTickedPlace &Tick : Ticks)
+        if (!Tick.Place.isEmpty() && !Tick.Path.isEmpty() && !FAwaited.contains(Tick))
+            FAwaited << Tick;
+    TickAwaited();
+}
+
+void TScanAreaModel::TickAwaited()
+{
+    if (FAwaited.isEmpty())
+        return;
+    // The places are listed as a view would list them to show them.
+    TScanNode *Desktop = FRoot.Children.front().get();
+    ListChildren(Desktop);
+    for (const auto &Child : Desktop->Children)
+        if (Child->Kind == skComputer || Child->Kind == skNetwork)
+            ListChildren(Child.get());
+    const std::vector<TScanNode *> Places = TickPlaces();
+    for (qsizetype I = 0; I < FAwaited.size();) {
+        const TTickedPlace Tick = FAwaited.at(I);
+        TScanNode *Place = nullptr;
+        for (TScanNode *P : Places)
+            if (QDir::cleanPath(P->Path) == QDir::cleanPath(Tick.Place))
+                Place = P;
+        if (!Place) {
+            ++I;
+            continue;
+        }
+        FAwaited.removeAt(I);
+        TickBelow(Place, Tick.Path);
+    }
+}
+
+void TScanAreaModel::TickBelow(TScanNode *Place, const QString &Path)
+{
+    const QString Base = QDir::cleanPath(Place->Path);
+    const QString Target = QDir::cleanPath(Path);
+    QStringList Names;
+    if (Target != Base) {
+        const QString Prefix = Base == QLatin1String("/") ? Base : Base + QLatin1Char('/');
+        if (!Target.startsWith(Prefix))
+            return;
+        Names = Target.mid(Prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    }
+    FReveals.push_back({Place->Id, Names, false});
+    ContinueReveals();
 }
 
 void TScanAreaModel::Refresh()
@@ -577,16 +686,18 @@ bool TScanAreaModel::StepReveal(TReveal &Reveal)
     while (Node) {
         if (Reveal.Names.isEmpty() && Node->HasCheckBox) {
             SetCheckState(Node, Qt::Checked);
-            emit RevealRequested(IndexOf(Node));
+            if (Reveal.Show)
+                emit RevealRequested(IndexOf(Node));
             return false;
         }
         ListChildren(Node);
         if (Reveal.Names.isEmpty() && !Node->Loading) {
-            // The documents folder has no check box: ticking all it holds ticks it.
+            // A node without a check box: ticking all it holds ticks it.
             for (const auto &C : Node->Children)
                 if (C->HasCheckBox)
                     SetCheckState(C.get(), Qt::Checked);
-            emit RevealRequested(IndexOf(Node));
+            if (Reveal.Show)
+                emit RevealRequested(IndexOf(Node));
             return false;
         }
         if (Node->Loading) {

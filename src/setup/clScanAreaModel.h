@@ -20,6 +20,15 @@ class TMountWatcher;
 
 Q_DECLARE_METATYPE(TScanNode *)
 
+// A ticked item and the place it lies in (the home or documents folder, a drive or a share),
+// as kept between runs: the tick comes back when its place does.
+struct TTickedPlace
+{
+    QString Place;
+    QString Path;
+    bool operator==(const TTickedPlace &Other) const = default;
+};
+
 enum TScanAreaColumn
 {
     scName,
@@ -68,6 +77,17 @@ public:
     // Under the home folder it is reached through Home, else through the share or drive
     // holding it. False when no place holds it or it does not exist.
     bool RevealAndCheck(const QString &Path);
+    // The ticked items, each the topmost ticked one of its branch, with their places; the
+    // ticks of places that went away (an unplugged drive) and have not come back are included.
+    QList<TTickedPlace> TickedPlaces() const;
+    // Ticks these items again, each in its place, without showing them; the folders on the
+    // way are read as the tree reads them. A tick whose place is not there (yet) waits for
+    // it and is set when the place comes back with the mounts; one whose item is gone is
+    // dropped.
+    void RestoreTicks(const QList<TTickedPlace> &Ticks);
+    // Drops the ticks waiting for their places.
+    void ForgetAwaitedTicks() { FAwaited.clear(); }
+    const QList<TTickedPlace> &AwaitedTicks() const { return FAwaited; }
     // Tells when the mount table changes; null when none is watched.
     TMountWatcher *MountWatcher() const { return FMountWatcher; }
 
@@ -111,7 +131,16 @@ private:
     {
         quint64 NodeId;    // reached so far
         QStringList Names; // still to go down through
+        bool Show = true;  // the views are asked to show the item once ticked
     };
+
+    // The places ticks are kept under: home, the documents folder, the drives and shares.
+    std::vector<TScanNode *> TickPlaces() const;
+    static bool IsTickPlace(const TScanNode &Node);
+    // Starts ticking Tick below Place (which holds it) without showing it.
+    void TickBelow(TScanNode *Place, const QString &Path);
+    // Sets the ticks waiting for places that are there now.
+    void TickAwaited();
 
     std::vector<std::unique_ptr<TScanNode>> PlaceChildren(TScanNode *Node) const;
     std::vector<std::unique_ptr<TScanNode>> DriveNodes(TScanNode *Computer, const QStringList &Drives) const;
@@ -150,6 +179,7 @@ private:
     QFileSystemWatcher *FFolderWatcher = nullptr;
     TMountWatcher *FMountWatcher = nullptr;
     std::vector<TReveal> FReveals;
+    QList<TTickedPlace> FAwaited; // ticks whose places are not there
     bool FRevealing = false;
     std::unique_ptr<TBackgroundRelay> FRelay;
 };

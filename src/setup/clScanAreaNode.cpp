@@ -17,7 +17,8 @@ void InitScanNode(TScanNode &Node, const QString &DocumentsPath)
     Node.InNetwork = P && (P->Kind == skNetwork || P->InNetwork);
     Node.IsDocuments = Node.Kind == skItem && SamePath(Node.Path, DocumentsPath);
 
-    const bool Special = Node.Kind != skItem || Node.IsServer() || Node.IsDocuments;
+    // The documents folder is a folder like any other: it can be ticked wherever it shows.
+    const bool Special = Node.Kind != skItem || Node.IsServer();
     Node.HasCheckBox = Node.Resolved && !Special;
     Node.StartsExpanded = Node.Kind == skComputer;
     // The Desktop shows only the home and documents folders, Computer and the Network; the

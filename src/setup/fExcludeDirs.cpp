@@ -8,8 +8,10 @@
 #include "wSetupDialogParts.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -83,11 +85,16 @@ TExcludeDirsForm::TExcludeDirsForm(TFolderLists *Lists, std::unique_ptr<TFolderL
     FList = new QListWidget(this);
     FList->setObjectName(FLook.ListName);
     FList->setToolTip(FLook.ListHint);
+    FList->setAccessibleName(FLook.Title);
+    FCategory->setAccessibleName(QStringLiteral("Category"));
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
     FPath = new QLineEdit(this);
     FPath->setObjectName(QStringLiteral("PathEdit"));
-    FPath->setReadOnly(true);
+    FPath->setAccessibleName(QStringLiteral("Folder path"));
+    FPath->setPlaceholderText(QStringLiteral("Type a folder's path or choose one with \"...\""));
     FBrowse = DialogButton(QStringLiteral("..."), "ButtonBrowse", this);
+    FBrowse->setAccessibleName(QStringLiteral("Choose a folder"));
+    FBrowse->setToolTip(QStringLiteral("Choose a folder"));
     FBrowse->setFixedWidth(FPath->sizeHint().height() + 8);
     FReplace = DialogButton(QStringLiteral("Replace"), "ButtonReplace", this);
     FAdd = DialogButton(QStringLiteral("Add"), "ButtonAdd", this);
@@ -149,6 +156,16 @@ TExcludeDirsForm::TExcludeDirsForm(TFolderLists *Lists, std::unique_ptr<TFolderL
     });
     connect(FList, &QListWidget::itemChanged, this, &TExcludeDirsForm::EntryChanged);
     connect(FBrowse, &QPushButton::clicked, this, &TExcludeDirsForm::BrowseClick);
+    connect(FPath, &QLineEdit::textEdited, this, [this] {
+        StartCompletion();
+        LoadTypedFolder();
+        UpdateEditButtons();
+    });
+    // Enter in the path box adds the typed folder.
+    connect(FPath, &QLineEdit::returnPressed, this, [this] {
+        if (FAdd->isEnabled())
+            AddClick();
+    });
     connect(FAdd, &QPushButton::clicked, this, &TExcludeDirsForm::AddClick);
     connect(FReplace, &QPushButton::clicked, this, &TExcludeDirsForm::ReplaceClick);
     connect(FDelete, &QPushButton::clicked, this, &TExcludeDirsForm::DeleteClick);
@@ -194,10 +211,71 @@ void TExcludeDirsForm::ApplyChecklist()
     FApply->setEnabled(false);
 }
 
+void TExcludeDirsForm::StartCompletion()
+{
+    if (FPath->completer())
+        return;
+    // The folder model reads the file system on a thread of its own; made once the user
+    // types, so that a dialog never opened starts none.
+    auto *Completer = new QCompleter(this);
+    FFolders = new QFileSystemModel(Completer);
+    FFolders->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
+    FFolders->setRootPath(QString());
+    Completer->setModel(FFolders);
+    Completer->setCaseSensitivity(Qt::CaseSensitive);
+    FPath->setCompleter(Completer);
+    connect(FFolders, &QFileSystemModel::directoryLoaded, this, [this] {
+        LoadTypedFolder();
+        if (FPath->hasFocus() && FPath->completer()) {
+            FPath->completer()->setCompletionPrefix(FPath->text());
+            FPath->completer()->complete();
+        }
+    });
+}
+
+void TExcludeDirsForm::LoadTypedFolder()
+{
+    // Reads the folders on the way to the typed one, a level at a time on the model's thread
+    // (looking a path up at once would ask the file system here).
+    const QString Text = FPath->text();
+    if (!FFolders || !Text.startsWith(QLatin1Char('/')))
+        return;
+    QModelIndex Parent = FFolders->index(QDir::rootPath());
+    const QStringList Names = Text.left(Text.lastIndexOf(QLatin1Char('/'))).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &Name : Names) {
+        if (FFolders->canFetchMore(Parent)) {
+            FFolders->fetchMore(Parent);
+            return;
+        }
+        QModelIndex Next;
+        for (int Row = 0; Row < FFolders->rowCount(Parent) && !Next.isValid(); ++Row)
+            if (FFolders->fileName(FFolders->index(Row, 0, Parent)) == Name)
+                Next = FFolders->index(Row, 0, Parent);
+        if (!Next.isValid())
+            return;
+        Parent = Next;
+    }
+    if (FFolders->canFetchMore(Parent))
+        FFolders->fetchMore(Parent);
+}
+
+QString TExcludeDirsForm::TypedPath() const
+{
+    QString Text = QString(FPath->text()).remove(QLatin1Char(';')).trimmed();
+    if (Text == QLatin1String("~") || Text.startsWith(QLatin1String("~/")))
+        Text = QDir::homePath() + Text.mid(1);
+    // Only whole paths: a folder relative to nothing is no folder.
+    if (!Text.startsWith(QLatin1Char('/')))
+        return QString();
+    return FCurrent == FLook.FixedCategory ? Text : QDir::cleanPath(Text);
+}
+
 void TExcludeDirsForm::UpdateEditButtons()
 {
     FBrowse->setEnabled(FCurrent != FLook.FixedCategory);
-    if (FPath->text().isEmpty() || FCurrent == FLook.FixedCategory) {
+    // The system category is only checked and unchecked; the others take typed paths.
+    FPath->setReadOnly(FCurrent == FLook.FixedCategory);
+    if (TypedPath().isEmpty() || FCurrent == FLook.FixedCategory) {
         for (QPushButton *B : {FReplace, FAdd, FDelete})
             B->setEnabled(false);
         return;
@@ -224,7 +302,7 @@ void TExcludeDirsForm::hideEvent(QHideEvent *Event)
 bool TExcludeDirsForm::TextAlreadyListed() const
 {
     // Paths are compared as spelled: "Music" is not "music".
-    const QString Text = QString(FPath->text()).remove(QLatin1Char(';')).trimmed();
+    const QString Text = TypedPath();
     for (int I = 0; I < FList->count(); ++I)
         if (FList->item(I)->text() == Text)
             return true;
@@ -278,11 +356,10 @@ void TExcludeDirsForm::EntryChanged()
 
 void TExcludeDirsForm::BrowseClick()
 {
-    QString Start;
-    if (!FPath->text().isEmpty() && QFileInfo(FPath->text()).isDir())
-        Start = FPath->text();
-    else if (QFileInfo(QDir::rootPath()).isDir())
-        Start = QDir::rootPath();
+    // At the typed folder when it is one, else in the home folder.
+    QString Start = TypedPath();
+    if (Start.isEmpty() || !QFileInfo(Start).isDir())
+        Start = QDir::homePath();
     const QString Chosen = FDialogs.BrowseForFolder(FLook.PickerTitle, Start, false);
     if (Chosen.isEmpty())
         return;
@@ -292,7 +369,10 @@ void TExcludeDirsForm::BrowseClick()
 
 void TExcludeDirsForm::AddClick()
 {
-    const QString Path = FPath->text();
+    const QString Path = TypedPath();
+    if (Path.isEmpty())
+        return;
+    FPath->setText(Path);
     FFilling = true;
     InsertEntry(Path, false);
     if (QListWidgetItem *Item = SelectEntry(Path))
@@ -305,9 +385,10 @@ void TExcludeDirsForm::AddClick()
 void TExcludeDirsForm::ReplaceClick()
 {
     QListWidgetItem *Selected = SelectedItem();
-    if (!Selected)
+    const QString Path = TypedPath();
+    if (!Selected || Path.isEmpty())
         return;
-    const QString Path = FPath->text();
+    FPath->setText(Path);
     const bool Checked = Selected->checkState() == Qt::Checked;
     FFilling = true;
     delete FList->takeItem(FList->row(Selected));

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QComboBox;
+class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -77,6 +78,12 @@ private:
     TExcludeDirsForm(TFolderLists *Lists, std::unique_ptr<TFolderLists> Owned, const TFolderListLook &Look,
                      TDialogs &Dialogs, QWidget *Parent);
     bool TextAlreadyListed() const;
+    // The path box's folder: "~" stands for the home folder, ';' is dropped, and a text that
+    // is not a whole path gives none.
+    QString TypedPath() const;
+    // Completes typed paths with the folders on disk.
+    void StartCompletion();
+    void LoadTypedFolder();
     QListWidgetItem *SelectedItem() const;
     QListWidgetItem *InsertEntry(const QString &Path, bool Checked);
     QListWidgetItem *SelectEntry(const QString &Path);
@@ -107,4 +114,5 @@ private:
     QPushButton *FApply = nullptr;
     QPushButton *FCancel = nullptr;
     QTimer *FRepaint = nullptr;
+    QFileSystemModel *FFolders = nullptr; // the folders that complete typed paths, once typing began
 };

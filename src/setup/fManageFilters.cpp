@@ -42,8 +42,11 @@ TFilterSettingsForm::TFilterSettingsForm(TFilterMasks &Masks, TDialogs &Dialogs,
     FList = new QListWidget(this);
     FList->setObjectName(QStringLiteral("FilterList"));
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setAccessibleName(QStringLiteral("File masks"));
+    FCategory->setAccessibleName(QStringLiteral("Category"));
     FEdit = new QLineEdit(this);
     FEdit->setObjectName(QStringLiteral("FilterEdit"));
+    FEdit->setAccessibleName(QStringLiteral("File mask"));
     FEdit->installEventFilter(this);
     FReplace = DialogButton(QStringLiteral("Replace"), "ButtonReplace", this);
     FAdd = DialogButton(QStringLiteral("Add"), "ButtonAdd", this);

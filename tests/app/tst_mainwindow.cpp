@@ -265,7 +265,7 @@ private slots:
         QTest::newRow("updates") << "MenuUpdates" << "Updates" << QKeySequence() << true;
         QTest::newRow("exit") << "MenuExit" << "Exit" << QKeySequence(Qt::CTRL | Qt::Key_Escape) << true;
         QTest::newRow("settings") << "MenuProgramSettings" << "Program Settings" << QKeySequence() << true;
-        QTest::newRow("map drive") << "MenuMapNetworkDrive" << "Map Network Drive" << QKeySequence() << true;
+        QTest::newRow("map drive") << "MenuMapNetworkDrive" << "Connect to Server..." << QKeySequence() << true;
         QTest::newRow("help") << "MenuOpenHelp" << "Open Help File" << QKeySequence(Qt::Key_F1) << true;
         QTest::newRow("support") << "MenuContactSupport" << "Contact Support" << QKeySequence() << true;
         QTest::newRow("about") << "MenuAbout" << "About" << QKeySequence() << true;

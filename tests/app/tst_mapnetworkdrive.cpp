@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
-// "Map Network Drive" runs the real gio program found on PATH; here a script in its place
+// "Connect to Server..." runs the real gio program found on PATH; here a script in its place
 // (first on PATH) logs its arguments, and fails for addresses with "reject" in them as gio
 // does, with a message on its error output.
 class TestMapNetworkDrive : public QObject
@@ -100,6 +100,7 @@ private slots:
         QFETCH(bool, Ok);
         QFETCH(QString, Shown);
         TMapNetworkDriveForm Form;
+        QCOMPARE(Form.windowTitle(), QStringLiteral("Connect to Server"));
         QSignalSpy Mounted(&Form, &TMapNetworkDriveForm::Mounted);
         Form.show();
         QTest::keyClicks(Form.AddressEdit(), Address);

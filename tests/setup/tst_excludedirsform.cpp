@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -158,7 +160,7 @@ private slots:
         F.Browse(QStringLiteral("/Data/Photos"));
         QCOMPARE(F.Dialogs.FolderQuestions.size(), 1);
         QCOMPARE(F.Dialogs.FolderQuestions.first().Title, GetMessage(QStringLiteral("CONST_SelectDirToExclude")));
-        QCOMPARE(F.Dialogs.FolderQuestions.first().StartFolder, QStringLiteral("/"));
+        QCOMPARE(F.Dialogs.FolderQuestions.first().StartFolder, QDir::homePath());
         QVERIFY(!F.Dialogs.FolderQuestions.first().AllowNewFolder);
         QCOMPARE(F.Form.PathEdit()->text(), QStringLiteral("/Data/Photos"));
         F.Click(F.Form.AddButton());
@@ -185,6 +187,69 @@ private slots:
         F.Browse(QString());
         QCOMPARE(F.Dialogs.FolderQuestions.last().StartFolder, Dir.path());
         QCOMPARE(F.Form.PathEdit()->text(), Dir.path());
+    }
+
+    // A path typed into the path box is added as a whole, cleaned path ("~" is the home
+    // folder); Enter adds it too. A text that is not a whole path adds nothing.
+    void typedPath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter"); // Enter in place of the Add button
+        QTest::addColumn<QString>("added"); // none: Add stays off
+        QTest::newRow("whole path") << "/data/typed" << false << "/data/typed";
+        QTest::newRow("spaces and a trailing slash") << "  /data/x/ " << false << "/data/x";
+        QTest::newRow("Enter") << "/data/entered" << true << "/data/entered";
+        QTest::newRow("home") << "~/music" << false << QString(QDir::homePath() + QStringLiteral("/music"));
+        QTest::newRow("relative") << "data/rel" << false << QString();
+        QTest::newRow("relative, Enter") << "data/rel" << true << QString();
+    }
+    void typedPath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, added);
+        TFormFixture F(ecCustom, {QStringLiteral("0,/b")});
+        QVERIFY(!F.Form.PathEdit()->isReadOnly());
+        F.Form.PathEdit()->setFocus();
+        QTest::keyClicks(F.Form.PathEdit(), typed);
+        QCOMPARE(F.Form.AddButton()->isEnabled(), !added.isEmpty());
+        if (enter)
+            QTest::keyClick(F.Form.PathEdit(), Qt::Key_Return);
+        else if (!added.isEmpty())
+            F.Click(F.Form.AddButton());
+        QVERIFY(F.Form.isVisible());
+        const QStringList Expected = added.isEmpty()
+            ? QStringList{QStringLiteral("0,/b")}
+            : QStringList{QStringLiteral("0,/b"), QStringLiteral("1,") + added};
+        QCOMPARE(Shown(F.Form.CheckList()), Expected);
+        QCOMPARE(F.Model.Entries(ecCustom), QStringList{QStringLiteral("0,/b")}); // not applied yet
+    }
+
+    // Typing completes with the folders on disk; the picker then starts at the typed folder.
+    // The system category's path box takes no typing.
+    void completionAndSystemCategory()
+    {
+        QTemporaryDir Dir;
+        QVERIFY(QDir(Dir.path()).mkpath(QStringLiteral("photos")));
+        {
+            TFormFixture F(ecCustom);
+            QTest::keyClicks(F.Form.PathEdit(), Dir.path() + QStringLiteral("/ph"));
+            QCompleter *Completer = F.Form.PathEdit()->completer();
+            QVERIFY(Completer);
+            // The folders are read on the model's own thread: the completion is there once they are.
+            QTRY_VERIFY([&] {
+                Completer->setCompletionPrefix(F.Form.PathEdit()->text());
+                return Completer->currentCompletion() == Dir.path() + QStringLiteral("/photos");
+            }());
+            F.Form.PathEdit()->setText(Dir.path() + QStringLiteral("/photos"));
+            F.Browse(QString());
+            QCOMPARE(F.Dialogs.FolderQuestions.last().StartFolder, Dir.path() + QStringLiteral("/photos"));
+        }
+        TFormFixture F(ecWindows);
+        QVERIFY(F.Form.PathEdit()->isReadOnly());
+        QTest::keyClicks(F.Form.PathEdit(), QStringLiteral("/x"));
+        QCOMPARE(F.Form.PathEdit()->text(), QString());
+        QVERIFY(!F.Form.AddButton()->isEnabled());
     }
 
     void replaceKeepsCheckAndDelete()

@@ -152,14 +152,14 @@ private slots:
 
         QTest::newRow("Desktop") << QStringList() << false << false << false;
         QTest::newRow("home on the Desktop") << NameList({"Home"}) << true << false << false;
-        QTest::newRow("documents under Home") << NameList({"Home", "docs"}) << false << false << false;
+        QTest::newRow("documents under Home") << NameList({"Home", "docs"}) << true << false << false;
         QTest::newRow("folder in documents under Home") << NameList({"Home", "docs", "d1"}) << true << false << false;
-        QTest::newRow("documents on the Desktop") << NameList({"docs"}) << false << false << false;
+        QTest::newRow("documents on the Desktop") << NameList({"docs"}) << true << false << false;
         QTest::newRow("Computer") << NameList({"Computer"}) << false << true << false;
         QTest::newRow("Network") << NameList({"Network"}) << false << false << false;
         QTest::newRow("Trash") << NameList({"Trash"}) << false << false << false;
         QTest::newRow("drive") << NameList({"Computer", "root"}) << true << false << false;
-        QTest::newRow("documents under Computer") << NameList({"Computer", "root", "home", "docs"}) << false << false << false;
+        QTest::newRow("documents under Computer") << NameList({"Computer", "root", "home", "docs"}) << true << false << false;
         QTest::newRow("folder in documents") << NameList({"Computer", "root", "home", "docs", "d1"}) << true << false << false;
         QTest::newRow("folder in top documents") << NameList({"docs", "d1"}) << true << false << false;
         QTest::newRow("file") << NameList({"Computer", "root", "c.txt"}) << true << false << false;
@@ -272,7 +272,7 @@ private slots:
                 QCOMPARE(N.Check, Wanted);
             }
         });
-        QCOMPARE(Count, 13); // root, a, sub, deep.txt, x.txt, z.txt, b, home, d1, f.txt, note.txt, .hidden, c.txt
+        QCOMPARE(Count, 14); // root, a, sub, deep.txt, x.txt, z.txt, b, home, docs, d1, f.txt, note.txt, .hidden, c.txt
         QCOMPARE(Node({"Computer", "root", "b", "y.txt"})->Check, Wanted); // created later: takes b's state
     }
 
@@ -287,9 +287,10 @@ private slots:
         QCOMPARE(Node({"Computer", "root", "a", "sub"})->Check, Qt::Checked);
         QCOMPARE(Node({"Computer", "root", "a", "sub", "deep.txt"})->Check, Qt::Checked);
         QCOMPARE(Node({"Computer", "root", "b", "y.txt"})->Check, Qt::Unchecked);
-        // Through the documents folder, which has no check box of its own.
+        // Through the documents folder, which took its state from home.
+        QCOMPARE(Node({"Computer", "root", "home", "docs"})->Check, Qt::Checked);
         QCOMPARE(Node({"Computer", "root", "home", "docs", "d1"})->Check, Qt::Checked);
-        // Below the Desktop's documents item no node has a check box to take a state from.
+        // The Desktop's documents item is a node of its own, not ticked.
         QCOMPARE(Node({"docs", "d1"})->Check, Qt::Unchecked);
         QCOMPARE(Node({"Computer", "root"})->Check, Qt::PartiallyChecked);
     }
@@ -732,8 +733,7 @@ private slots:
         QTest::newRow("folder") << NameList({"root/a/sub"}) << NameList({"root/a/sub"}) << 0 << 0;
         QTest::newRow("file in Home") << NameList({"root/home/docs/d1/f.txt"})
                                       << NameList({"root/home/docs/d1/f.txt"}) << 0 << 0;
-        QTest::newRow("documents folder") << NameList({"root/home/docs"})
-                                          << NameList({"root/home/docs/d1", "root/home/docs/note.txt"}) << 0 << 0;
+        QTest::newRow("documents folder") << NameList({"root/home/docs"}) << NameList({"root/home/docs"}) << 0 << 0;
         QTest::newRow("remote and missing") << NameList({"sftp://host/data", "root/none", "root/b"})
                                             << NameList({"root/b"}) << 1 << 1;
         QTest::newRow("missing only") << NameList({"root/none"}) << QStringList() << 0 << 1;
