@@ -1,5 +1,7 @@
 #include "fNoticeDialog.h"
 
+#include "utsReadableColors.h"
+
 #include "plShell.h"
 
 #include <QCheckBox>
@@ -89,9 +91,7 @@ QWidget *TNoticeDialog::BuildBody()
     // A fixed width: long texts wrap, and expanding grows the dialog downwards only.
     Body->setFixedWidth(460);
     Body->setAutoFillBackground(true);
-    QPalette BodyPalette = Body->palette();
-    BodyPalette.setColor(QPalette::Window, Qt::white);
-    Body->setPalette(BodyPalette);
+    Body->setPalette(HeaderPanelPalette(Body->palette()));
 
     auto *Instruction = TextLabel(QStringLiteral("Instruction"), FRequest.Instruction);
     QFont InstructionFont = Instruction->font();
@@ -99,7 +99,7 @@ QWidget *TNoticeDialog::BuildBody()
     InstructionFont.setPointSizeF(InstructionFont.pointSizeF() * 1.25);
     Instruction->setFont(InstructionFont);
     QPalette InstructionPalette = Instruction->palette();
-    InstructionPalette.setColor(QPalette::WindowText, QColor(0x00, 0x33, 0x99));
+    InstructionPalette.setColor(QPalette::WindowText, HeadingColor(InstructionPalette, QColor(0x00, 0x33, 0x99)));
     Instruction->setPalette(InstructionPalette);
 
     FExpandedLabel = TextLabel(QStringLiteral("ExpandedText"), FRequest.ExpandedText);

@@ -1,5 +1,7 @@
 #include "fTaskDialog.h"
 
+#include "utsReadableColors.h"
+
 #include "clDialogs.h"
 
 #include <QBasicTimer>
@@ -121,9 +123,7 @@ void TTaskDialog1::BuildPanel()
     Panel1 = new QWidget;
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
-    QPalette PanelPalette = Panel1->palette();
-    PanelPalette.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(PanelPalette);
+    Panel1->setPalette(HeaderPanelPalette(Panel1->palette()));
 
     Anim = new TActivityIndicator;
     Anim->setObjectName(QStringLiteral("Anim"));
@@ -132,7 +132,7 @@ void TTaskDialog1::BuildPanel()
     TitleFont.setPointSizeF(TitleFont.pointSizeF() * 1.35);
     Title->setFont(TitleFont);
     QPalette TitlePalette = Title->palette();
-    TitlePalette.setColor(QPalette::WindowText, QColor(0x00, 0x33, 0x99));
+    TitlePalette.setColor(QPalette::WindowText, HeadingColor(TitlePalette, QColor(0x00, 0x33, 0x99)));
     Title->setPalette(TitlePalette);
     SubTitle = NamedLabel(QStringLiteral("SubTitle"));
     SubTitle->setWordWrap(true);

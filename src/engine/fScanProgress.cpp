@@ -1,5 +1,7 @@
 #include "fScanProgress.h"
 
+#include "utsReadableColors.h"
+
 #include "plTaskbarProgress.h"
 #include "srTypes.h"
 #include "utsCommonFuncs.h"
@@ -256,9 +258,7 @@ QWidget *TScanProgressForm::BuildHeader()
     auto *Panel = new QWidget;
     Panel->setObjectName(QStringLiteral("Panel1"));
     Panel->setAutoFillBackground(true);
-    QPalette PanelPalette = Panel->palette();
-    PanelPalette.setColor(QPalette::Window, Qt::white);
-    Panel->setPalette(PanelPalette);
+    Panel->setPalette(HeaderPanelPalette(Panel->palette()));
 
     Anim1 = new TSearchAnimation;
     Anim1->setObjectName(QStringLiteral("Anim1"));
@@ -267,7 +267,7 @@ QWidget *TScanProgressForm::BuildHeader()
     HeadingFont.setPointSizeF(HeadingFont.pointSizeF() * 1.35);
     LabelHeading->setFont(HeadingFont);
     QPalette HeadingPalette = LabelHeading->palette();
-    HeadingPalette.setColor(QPalette::WindowText, QColor(0x00, 0x33, 0x99));
+    HeadingPalette.setColor(QPalette::WindowText, HeadingColor(HeadingPalette, QColor(0x00, 0x33, 0x99)));
     LabelHeading->setPalette(HeadingPalette);
     LabelDescription = NamedLabel(
         QStringLiteral("LabelDescription"),

@@ -59,3 +59,16 @@ QPalette CheckBoxPalette(const QPalette &Base, const QColor &Text, const QColor 
     Result.setColor(QPalette::WindowText, Text);
     return Result;
 }
+
+QPalette HeaderPanelPalette(const QPalette &From)
+{
+    QPalette Panel = From;
+    Panel.setColor(QPalette::Window, From.color(QPalette::Base));
+    Panel.setColor(QPalette::WindowText, From.color(QPalette::Text));
+    return Panel;
+}
+
+QColor HeadingColor(const QPalette &From, const QColor &Accent)
+{
+    return ContrastRatio(Accent, From.color(QPalette::Base)) >= 4.5 ? Accent : From.color(QPalette::Text);
+}

@@ -17,6 +17,13 @@ QColor MixColors(const QColor &From, const QColor &To, double Amount);
 // remains; Text itself when it does not reach MinContrast to begin with.
 QColor ReadableBlend(const QColor &Text, const QColor &Background, double Amount, double MinContrast = 4.5);
 
+// The palette of a header panel of a window: the base colour behind the text colour, as a
+// light theme shows white and a dark one its own dark base.
+QPalette HeaderPanelPalette(const QPalette &From);
+// The colour of a heading on such a panel: Accent where it reads at 4.5:1 on the base colour,
+// else the text colour.
+QColor HeadingColor(const QPalette &From, const QColor &Accent);
+
 // The least contrast of check box outlines and other marks that are not text.
 constexpr double MarkContrast = 3.0;
 

@@ -4,6 +4,7 @@
 #include "plFileIO.h"
 #include "srTypes.h"
 #include "utsCommonFuncs.h"
+#include "utsReadableColors.h"
 
 #include <QDir>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +49,8 @@ private slots:
     void pictureButtonFlatUnderMouse_data();
     void pictureButtonFlatUnderMouse();
     void barMovesByBytes();
+    void headerFollowsPalette_data();
+    void headerFollowsPalette();
 
 private:
     void SetCounters(int32_t Files, int64_t AllFilesSize, int32_t FilesRead, int32_t FilesFound = 0,
@@ -612,4 +616,39 @@ void ScanProgressTest::barMovesByBytes()
 }
 
 QTEST_MAIN(ScanProgressTest)
+// The header panel is the palette's base colour with its text, so that a dark theme shows a
+// dark panel with light text instead of a white one with pale text; the heading keeps its blue
+// only where the blue reads.
+void ScanProgressTest::headerFollowsPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ScanProgressTest::headerFollowsPalette()
+{
+    QFETCH(bool, dark);
+    QPalette Palette = QApplication::style()->standardPalette();
+    if (dark) {
+        for (const auto Role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            Palette.setColor(Role, QColor(0x23, 0x23, 0x23));
+        for (const auto Role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            Palette.setColor(Role, QColor(0xee, 0xee, 0xee));
+    }
+    const QPalette Before = QApplication::palette();
+    QApplication::setPalette(Palette);
+    TScanProgressForm Form;
+    QApplication::setPalette(Before);
+    auto *Panel = Form.findChild<QWidget *>(QStringLiteral("Panel1"));
+    auto *Heading = Form.findChild<QLabel *>(QStringLiteral("LabelHeading"));
+    auto *Description = Form.findChild<QLabel *>(QStringLiteral("LabelDescription"));
+    QVERIFY(Panel && Heading && Description);
+    const QColor Back = Panel->palette().color(QPalette::Window);
+    QCOMPARE(Back, Palette.color(QPalette::Base));
+    QVERIFY2(ContrastRatio(Heading->palette().color(QPalette::WindowText), Back) >= 4.5,
+             qPrintable(Heading->palette().color(QPalette::WindowText).name()));
+    QVERIFY(ContrastRatio(Description->palette().color(QPalette::WindowText), Back) >= 4.5);
+}
+
 #include "tst_scanprogress.moc"
