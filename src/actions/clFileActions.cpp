@@ -24,7 +24,6 @@
 #include <future>
 #include <mutex>
 #include <thread>
-#include <set>
 #include <unordered_set>
 
 namespace {

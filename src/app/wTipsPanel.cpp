@@ -1,6 +1,5 @@
 #include "wTipsPanel.h"
 
-#include "srTypes.h"
 #include "utsCommonFuncs.h"
 
 #include <QEvent>
@@ -13,7 +12,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include <mutex>
 
 namespace {
 

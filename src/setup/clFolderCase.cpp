@@ -1,38 +1,29 @@
 #include "clFolderCase.h"
 
 #include "clExcludeDirs.h"
+#include "plFileIO.h"
 #include "plSettingsStore.h"
 
 #include <QFile>
-
-#include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
 const QString CaseKey = QStringLiteral("FolderLists");
 const QString CaseName = QStringLiteral("KeepCase");
 
-bool IsFolder(const QString &Path)
-{
-    struct stat Info {};
-    return ::stat(QFile::encodeName(Path).constData(), &Info) == 0 && S_ISDIR(Info.st_mode);
-}
-
-// The names in Folder equal to Name ignoring case.
-QStringList NamesIgnoringCase(const QString &Folder, const QString &Name)
+// The folders in Folder whose name equals Name ignoring case (links to folders included).
+QStringList FoldersIgnoringCase(const QString &Folder, const QString &Name)
 {
     QStringList Found;
-    DIR *Dir = ::opendir(QFile::encodeName(Folder.isEmpty() ? QStringLiteral("/") : Folder).constData());
-    if (!Dir)
+    TDirectoryListing Listing;
+    if (!Listing.Open(-1, QFile::encodeName(Folder.isEmpty() ? QStringLiteral("/") : Folder).constData()))
         return Found;
-    while (const dirent *Entry = ::readdir(Dir)) {
-        const QString Candidate = QFile::decodeName(Entry->d_name);
-        if (Candidate.compare(Name, Qt::CaseInsensitive) == 0)
+    TDirEntry Entry;
+    while (Listing.Next(Entry)) {
+        const QString Candidate = QFile::decodeName(QByteArray(Entry.Name, qsizetype(Entry.NameLength)));
+        if (Entry.Type == TEntryType::Directory && Candidate.compare(Name, Qt::CaseInsensitive) == 0)
             Found << Candidate;
     }
-    ::closedir(Dir);
     Found.sort();
     return Found;
 }
@@ -49,11 +40,9 @@ QStringList SpellingsOnDisk(const QString &LowerPath, int Max)
     for (const QString &Part : Parts) {
         QStringList Next;
         for (const QString &Folder : std::as_const(Paths)) {
-            for (const QString &Name : NamesIgnoringCase(Folder, Part)) {
-                const QString Path = Folder + u'/' + Name;
-                if (IsFolder(Path) && Next.size() < Max)
-                    Next << Path;
-            }
+            for (const QString &Name : FoldersIgnoringCase(Folder, Part))
+                if (Next.size() < Max)
+                    Next << Folder + u'/' + Name;
         }
         if (Next.isEmpty())
             return {LowerPath};
