@@ -35,6 +35,7 @@ class TDialogs;
 class TFormStorage;
 class TResultsPage;
 class TSearchPage;
+class TMainMenus;
 
 // The main window: the Search and Results pages, the toolbar, the main menu and the menu of
 // the scan-area tree, and the commands that belong to no feature of their own (help,
@@ -107,54 +108,37 @@ public:
     TSessionCommands &Sessions() { return FSessions; }
 
     TResultsModel &Results() { return FResults; }
-    TResultsMenu *ResultsMenu() const { return FResultsMenu; }
+    TResultsMenu *ResultsMenu() const;
     // How the file commands reach the desktop (replaced in tests).
     TShellHooks &ShellHooks() { return FShellHooks; }
     // The node of the results tree's current row, or none.
     TResultNode *FocusedNode() const;
     TResultsPage *ResultsPage() const { return FResultsPage; }
     QTabWidget *PageControl() const { return FPages; }
-    QMenu *ScanTreeMenu() const { return FTreeMenu; }
+    QMenu *ScanTreeMenu() const;
     QString DocumentsPath() const { return FDocumentsPath; }
 
 protected:
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    void TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action);
-    void BuildMenus();
-    void BuildTreeMenu();
-    void BuildResultsMenu();
+    // The menus and their commands reach the window's parts and commands directly.
+    friend class TMainMenus;
     void ApplyResultColors();
-    void BuildDeleteMenu();
-    void RefreshDeleteMenu();
     TFileActionOptions CurrentFileActionOptions() const;
-    // Commands that change the results wait while an auto selection or a trash worker runs.
-    void UpdateCommandStates();
-    void SetProtectLast(bool Protect);
     void BuildSearchControl();
     // The header's arrow shows the results' order; Show turns it on.
     void ShowSortArrow(bool Show);
     // Puts the focus on the results list with a current row: the first group when FirstGroup
     // or when none is current.
     void FocusResultsList(bool FirstGroup);
-    // The keys of the results list: Enter opens the focused file, Space toggles its mark.
-    bool ResultsListKey(QKeyEvent *Event);
-    // "Delete File" is on for a file that may go while no command runs.
-    void UpdateDeleteFileState();
-    void SetAutoHide(bool On);
     void FirstShow();
     void FirstActivation();
     void ApplyStartPaths();
     // Keeps the ticks of the scan-area tree for the next run.
     void StoreTicks();
-    // "Connect to Server..." needs gio: without it the item is off and its tip says why.
-    void UpdateMapNetworkDrive();
-    QAction *AddAction(QMenu *Menu, const QString &Name, const QString &Caption, const QKeySequence &Key,
-                       const std::function<void()> &Handler);
 
     SettingsStore &FStore;
     TResultsModel FResults;
@@ -163,21 +147,11 @@ private:
     TResultsSortState FSort;
     TAutoSelect *FAutoSelect = nullptr;
     TFileActions *FFileActions = nullptr;
-    TResultsMenu *FResultsMenu = nullptr;
     TShellHooks FShellHooks;
-    bool FAutoHide = false; // prune groups left with one file or none, this run only
+    TMainMenus *FMenus = nullptr;
     QTabWidget *FPages = nullptr;
     TSearchPage *FSearchPage = nullptr;
     TResultsPage *FResultsPage = nullptr;
-    QMenu *FTreeMenu = nullptr;
-    // Keys a control takes for one of its own menu items before the window's shortcuts.
-    struct TOwnKey
-    {
-        QWidget *Control;
-        QKeyCombination Key;
-        QAction *Action;
-    };
-    std::vector<TOwnKey> FOwnKeys;
     QPointer<TAboutForm> FAbout;
     QPointer<THelpWindow> FHelp;
     QPointer<TSettingsForm> FSettings;
