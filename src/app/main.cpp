@@ -4,10 +4,12 @@
 #include "plFileIO.h"
 #include "utsCommonFuncs.h"
 #include "wProgram.h"
+#include "wReadableStyle.h"
 
 int main(int argc, char *argv[])
 {
     QApplication App(argc, argv);
+    UseReadableStyle();
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Paxmere"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("paxmere")));

@@ -174,7 +174,7 @@ TScanProgressForm::TScanProgressForm(QWidget *Parent)
     LabelInfoDuplicateFiles = NamedLabel(QStringLiteral("LabelInfoDuplicateFiles"));
     for (QLabel *Label : {LabelInfoAllFiles, LabelInfoDuplicateFiles})
         Label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ButtonContinue = new QPushButton(QStringLiteral("Continue"));
+    ButtonContinue = new QPushButton(QStringLiteral("&Continue"));
     ButtonContinue->setObjectName(QStringLiteral("ButtonContinue"));
     ButtonContinue->setEnabled(false);
     ButtonContinue->setDefault(true);
