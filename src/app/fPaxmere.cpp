@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 
 TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     : QMainWindow(Parent), FStore(Store)
@@ -303,7 +304,16 @@ void TPaxmereForm::ShowSearchPage()
     // The page's keys (F3) reach it only while the focus is inside; the tree is the first step.
     QWidget *Focus = QApplication::focusWidget();
     if (!Focus || !FSearchPage->isAncestorOf(Focus))
-        FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+        FocusScanTree();
+}
+
+void TPaxmereForm::FocusScanTree()
+{
+    QTreeView *Tree = FSearchPage->ScanTree();
+    // The arrow keys move from a current row: the first one until the user picks another.
+    if (!Tree->currentIndex().isValid() && Tree->model() && Tree->model()->rowCount() > 0)
+        Tree->selectionModel()->setCurrentIndex(Tree->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    Tree->setFocus(Qt::OtherFocusReason);
 }
 
 void TPaxmereForm::ShowResultsPage()
@@ -392,7 +402,7 @@ void TPaxmereForm::changeEvent(QEvent *Event)
         if (FPages->currentWidget() == FResultsPage)
             FocusResultsList(false);
         else
-            FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+            FocusScanTree();
     }
 }
 
@@ -419,7 +429,7 @@ void TPaxmereForm::FirstActivation()
         FScanModel->RestoreTicks(LoadScanAreaTicks(FStore));
     ApplyStartPaths();
     ShowSearchPage();
-    FSearchPage->ScanTree()->setFocus(); // the first step of a search
+    FocusScanTree(); // the first step of a search
     FResultsPage->Tips()->SetTipIndex(0);
     FResultsPage->Tips()->ShowTip();
 }
