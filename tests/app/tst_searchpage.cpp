@@ -160,7 +160,7 @@ private slots:
         F.Find<QCheckBox>("OPT_CheckBox_FilterCustom")->setChecked(true);
         QCOMPARE(F.Page.BuildMaskList(), QStringList()); // all file types
         F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_UseFilter"));
-        QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*")});
     }
 
     void sizeLimits()
