@@ -163,6 +163,19 @@ private slots:
         QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*")});
     }
 
+    // Off by default; the search asks the page at its start.
+    void followFolderLinks()
+    {
+        TPageFixture F;
+        auto *Box = F.Find<QCheckBox>("OPT_CheckBox_FollowFolderLinks");
+        QVERIFY(Box);
+        QCOMPARE(Box->text(), QStringLiteral("Follow links to folders outside the selected places"));
+        QVERIFY(!Box->isChecked());
+        QVERIFY(!F.Page.FollowFolderLinks());
+        Box->click();
+        QVERIFY(F.Page.FollowFolderLinks());
+    }
+
     void sizeLimits()
     {
         TPageFixture F;
