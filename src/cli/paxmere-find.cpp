@@ -17,10 +17,10 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <climits>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -224,9 +224,12 @@ QString CurrentFolder()
 
 // Path made absolute, from Current when it is relative. The part up to its last ".." is
 // resolved on disk (".." after a link climbs from where the link leads, which the text does
-// not tell); the rest only loses "." and repeated "/". A trailing "/" stays.
+// not tell); the rest only loses "." and repeated "/". A trailing "/" stays. Without a
+// current folder a relative path stays as it is.
 QString AbsolutePath(const QString &Path, const QString &Current)
 {
+    if (Current.isEmpty() && !Path.startsWith(QLatin1Char('/')))
+        return Path;
     QString Full = Path.startsWith(QLatin1Char('/')) ? Path : Current + QLatin1Char('/') + Path;
     const bool Folder = Full.endsWith(QLatin1Char('/'));
     const QStringList Parts = Full.split(QLatin1Char('/'));

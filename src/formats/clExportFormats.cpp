@@ -153,15 +153,15 @@ void TExportWriter::AddFile(std::string &Out, int64_t GroupKey, int64_t Size, co
     }
     ++FFiles;
     const QByteArray Bytes = PathToBytes(Path);
-    // The time is plain ASCII.
-    const QByteArray Time = FFormat == TExportFormat::Fdupes ? QByteArray() : IsoUtcTime(MTimeNs).toLatin1();
-    const std::string Group = std::to_string(FChecks ? GroupKey : FGroups);
-    switch (FFormat) {
-    case TExportFormat::Fdupes:
+    if (FFormat == TExportFormat::Fdupes) {
         AppendEscapedPath(Out, Bytes);
         Out += '\n';
-        break;
-    case TExportFormat::Json: {
+        return;
+    }
+    // The time is plain ASCII.
+    const QByteArray Time = IsoUtcTime(MTimeNs).toLatin1();
+    const std::string Group = std::to_string(FChecks ? GroupKey : FGroups);
+    if (FFormat == TExportFormat::Json) {
         const char *Separator = First ? "" : ", ";
         if (First)
             Out += (FGroups > 1 ? ",\n{\"group\": " : "\n{\"group\": ") + Group + ", \"size\": " + std::to_string(Size)
@@ -174,18 +174,15 @@ void TExportWriter::AddFile(std::string &Out, int64_t GroupKey, int64_t Size, co
             FChecked += Separator;
             FChecked += Checked ? "true" : "false";
         }
-        break;
+        return;
     }
-    case TExportFormat::Csv:
-        Out += Group + ',' + std::to_string(Size) + ',';
-        AppendCsvField(Out, Bytes);
-        Out += ',';
-        Append(Out, Time);
-        if (FChecks)
-            Out += Checked ? ",1" : ",0";
-        Out += "\r\n";
-        break;
-    }
+    Out += Group + ',' + std::to_string(Size) + ',';
+    AppendCsvField(Out, Bytes);
+    Out += ',';
+    Append(Out, Time);
+    if (FChecks)
+        Out += Checked ? ",1" : ",0";
+    Out += "\r\n";
 }
 
 void TExportWriter::CloseGroup(std::string &Out)
