@@ -56,6 +56,7 @@ void TSearchControl::StartSearch()
     Worker->Masks = FPage.BuildMaskList();
     Worker->MinSize = FPage.MinSize();
     Worker->MaxSize = FPage.MaxSize();
+    Worker->FollowFolderLinks = FPage.FollowFolderLinks();
     // The search's time counts from here: the notices above may have stayed open a while.
     ScanStatus.Start_Time = FScanProgress.Now();
     FAnnounceEnd = !AreaEmpty;

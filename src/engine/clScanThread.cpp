@@ -596,7 +596,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
             continue;
         QString RealSub;
         if (Entry.IsLink) {
-            if (!FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
+            if (!FollowFolderLinks || !FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
                 continue;
             RealSub = AddPathDelimiter(Target);
         } else if (!D.RealDir.isEmpty()) {

@@ -48,6 +48,9 @@ public:
     QStringList KeptDirs;     // places that stay searchable inside an excluded directory
     int64_t MinSize = -1;     // inclusive bounds; negative means no bound
     int64_t MaxSize = -1;
+    // Whether a link to a folder outside the area is walked; off, folder links met by the walk
+    // are never entered (a folder named as a root is searched whatever it is).
+    bool FollowFolderLinks = false;
     TCompareOptions CompareOptions;
 
     // Every file listed, in size order, once the search is over; its records belong to whoever

@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "ScriptedDialogs.h"
+#include "TestMount.h"
 #include "TestTree.h"
 #include "clScanAreaModel.h"
 #include "fScanProgress.h"
@@ -34,6 +35,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -120,6 +122,18 @@ class TestSearch : public QObject
         W.Form.SearchPage()->StartSearchButton()->click();
         QTRY_VERIFY(!W.Form.Searching());
         QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+    }
+
+    // The same, leaving the progress window with Continue once the search has ended.
+    static void SearchAndContinue(TProgramWindows &W)
+    {
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        auto Ticks = std::make_shared<int>(0);
+        WhileOpen(Progress, [Progress, Ticks] {
+            if (Ended(Progress, ++*Ticks))
+                Progress->ButtonContinue->click();
+        });
+        RunSearch(W);
     }
 
     // Pauses the search the moment the chosen step begins, as if the user clicked Pause then.
@@ -270,13 +284,7 @@ private slots:
         auto *Custom = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreCustomDirs"));
         if (!Custom->isChecked())
             Custom->click();
-        TScanProgressForm *Progress = W.Form.ScanProgress();
-        int Ticks = 0;
-        WhileOpen(Progress, [&] {
-            if (Ended(Progress, ++Ticks))
-                Progress->ButtonContinue->click();
-        });
-        RunSearch(W);
+        SearchAndContinue(W);
         QCoreApplication::processEvents();
         // b/c3 and b/c1 differ in size: the end of the search says there are no copies.
         QCOMPARE(Dialogs.Notices.size(), 2);
@@ -290,7 +298,7 @@ private slots:
         W.Form.SearchPage()->StartSearchButton()->click();
         QCOMPARE(Dialogs.Notices.size(), 3);
         QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("The selected folders lie in excluded directories"));
-        QVERIFY(!Progress->isVisible());
+        QVERIFY(!W.Form.ScanProgress()->isVisible());
         QTRY_VERIFY(!W.Form.Searching());
         QCoreApplication::processEvents();
         QCOMPARE(Dialogs.Notices.size(), 3); // nothing was searched: no word on its end
@@ -440,6 +448,46 @@ private slots:
         QTRY_VERIFY(!W.Form.Searching());
         QTRY_VERIFY(!W.Form.AutoSelect()->Running());
         QCOMPARE(W.Form.Results().GroupCount(), 3);
+    }
+
+    void folderLinks_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("smallest"); // the group of 1000 bytes
+        QTest::newRow("off, the default") << false << QStringLiteral("1000: b/c1* k1");
+        QTest::newRow("ticked") << true << QStringLiteral("1000: StickLink/z1* b/c1* k1");
+    }
+    // A link in the ticked folder to a folder on another drive: searched only while "Follow
+    // links to folders outside the selected places" is ticked.
+    void folderLinks()
+    {
+        QFETCH(bool, follow);
+        QFETCH(QString, smallest);
+        TTestMount Stick;
+        if (!Stick.Mounted())
+            QSKIP("cannot mount a file system here (it needs root)");
+        {
+            QFile F(Stick.Root() + QStringLiteral("/z1"));
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(QByteArray(1000, 'z'));
+            QVERIFY(F.flush());
+            QVERIFY(F.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
+        }
+        const QString Link = Fixture() + QStringLiteral("/StickLink");
+        QVERIFY(QFile::link(Stick.Root(), Link));
+        const auto RemoveLink = qScopeGuard([&Link] { QFile::remove(Link); });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W);
+        auto *Follow = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_FollowFolderLinks"));
+        QVERIFY(Follow);
+        QVERIFY(!Follow->isChecked());
+        if (follow)
+            Follow->click();
+        SearchAndContinue(W);
+        QCOMPARE(Groups(W.Form.Results()), (QStringList{QStringLiteral("3000: a/c3* b/c3* k3"),
+                                                        QStringLiteral("2000: a/c2* k2"), smallest}));
     }
 
     // A search's results with a hidden entry and a changed mark are saved, the program is
