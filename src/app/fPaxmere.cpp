@@ -53,7 +53,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FDocumentsPath = PersonalFolder();
     setWindowTitle(GetMessage(QStringLiteral("CONST_APP_TITLE")));
     setMinimumWidth(590);
-    resize(980, 640);
+    resize(980, 680); // the search settings fit without scrolling
 
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("PageControl1"));
