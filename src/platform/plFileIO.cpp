@@ -44,7 +44,7 @@ std::atomic<bool> NoWaitReads{true};
 TDirectoryListing::~TDirectoryListing() { Close(); }
 
 TDirectoryListing::TDirectoryListing(TDirectoryListing &&Other) noexcept
-    : FDir(Other.FDir), FDevice(Other.FDevice), FInode(Other.FInode)
+    : FDir(Other.FDir), FDevice(Other.FDevice), FInode(Other.FInode), FError(Other.FError)
 {
     Other.FDir = nullptr;
 }
@@ -56,6 +56,7 @@ TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexc
         FDir = Other.FDir;
         FDevice = Other.FDevice;
         FInode = Other.FInode;
+        FError = Other.FError;
         Other.FDir = nullptr;
     }
     return *this;
@@ -64,17 +65,17 @@ TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexc
 bool TDirectoryListing::Open(int ParentFd, const char *Path)
 {
     Close();
+    FError = 0;
     const int Fd = openat(ParentFd < 0 ? AT_FDCWD : ParentFd, Path,
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (Fd < 0)
-        return false;
-    struct stat St;
-    if (fstat(Fd, &St) != 0) {
-        ::close(Fd);
+    if (Fd < 0) {
+        FError = errno;
         return false;
     }
-    DIR *D = fdopendir(Fd);
+    struct stat St;
+    DIR *D = fstat(Fd, &St) == 0 ? fdopendir(Fd) : nullptr;
     if (!D) {
+        FError = errno;
         ::close(Fd);
         return false;
     }
@@ -91,8 +92,10 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
     for (;;) {
         errno = 0;
         const dirent *E = readdir(AsDir(FDir));
-        if (!E)
+        if (!E) {
+            FError = errno;
             return false;
+        }
         const char *N = E->d_name;
         if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
             continue;
@@ -107,9 +110,10 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
             return true;
         case DT_REG:
             // Raced away or changed kind: report it as something not to list.
-            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) {
                 Entry.Type = TEntryType::Other;
-            else
+                Entry.Error = errno;
+            } else
                 FillFromStat(St, Entry);
             return true;
         case DT_LNK:
@@ -122,6 +126,7 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
         case DT_UNKNOWN:
             if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) {
                 Entry.Type = TEntryType::Other;
+                Entry.Error = errno;
                 return true;
             }
             if (S_ISLNK(St.st_mode)) {

@@ -22,6 +22,7 @@ struct TDirEntry
     uint64_t Device = 0;          // files only
     uint64_t Inode = 0;           // files only
     uint32_t Links = 0;           // names of the file (hard links), files only
+    int Error = 0;                // errno when the entry could not be looked at (gone since it was read)
 };
 
 // One open directory, listed entry by entry. Files cost one fstatat relative to the open
@@ -37,10 +38,12 @@ public:
     TDirectoryListing &operator=(TDirectoryListing &&Other) noexcept;
 
     // Opens Path (relative to the open directory ParentFd, or to the current directory
-    // when ParentFd is -1). False when it cannot be opened or is no directory.
+    // when ParentFd is -1). False when it cannot be opened or is no directory; Error() says why.
     bool Open(int ParentFd, const char *Path);
     // The next entry other than "." and ".."; false at the end or on a listing error.
     bool Next(TDirEntry &Entry);
+    // The errno of the last failed Open or of a listing cut short by an error; 0 when none.
+    int Error() const { return FError; }
     void Close();
 
     int Fd() const;
@@ -51,6 +54,7 @@ private:
     void *FDir = nullptr; // DIR*
     uint64_t FDevice = 0;
     uint64_t FInode = 0;
+    int FError = 0;
 };
 
 // Device, inode and kind of a path (symbolic links followed).

@@ -72,7 +72,7 @@ private slots:
         QTemporaryDir Dir;
         QVERIFY(Dir.isValid());
         const QByteArray Name("caf\xE9\xFF.bin");
-        const QString Path = PathFromBytes(PathToBytes(Dir.path()) + '/' + Name);
+        const QString Path = PathFromBytes(QByteArray(PathToBytes(Dir.path()) + '/' + Name));
         const int Fd = ::open(PathToBytes(Path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         QVERIFY(Fd >= 0);
         ::close(Fd);
