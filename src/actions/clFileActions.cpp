@@ -7,6 +7,7 @@
 #include "clProgress.h"
 #include "clSurvivor.h"
 #include "clTransferCore.h"
+#include "plFileIO.h"
 #include "plTempJournal.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -46,7 +47,7 @@ const char *const DeleteNote[] = {
     "You can use Paxmere to back up files prior to deletion - it is slower, but safer.",
 };
 
-bool IsDirectory(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
+bool IsDirectory(const QString &Path) { return !Path.isEmpty() && StatPath(Path).IsDirectory; }
 
 // One long-lived thread that does the file work of the commands, a job at a time, so that a
 // command over thousands of files does not start a thread for each file. It is never joined:

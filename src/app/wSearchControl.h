@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clUnreadPlaces.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -58,6 +60,7 @@ private:
     void BuildResultTree(TScanThread *Worker);
     // The one notice of a search that ended without finding a copy among Listed files.
     void ShowNoCopies(int32_t Listed);
+    void ShowUnreadable(const std::vector<TUnreadPlace> &Places, int64_t Count);
     void UpdateScanTimerTimer();
 
     TResultsModel &FResults;

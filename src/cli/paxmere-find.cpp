@@ -6,6 +6,7 @@
 #include "clScanThread.h"
 #include "clSessionFile.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,7 +201,7 @@ void PrintError(const QString &Text)
 // Why Path cannot be searched, or nothing when it can.
 std::optional<QString> RootTrouble(const QString &Path)
 {
-    const QByteArray Encoded = QFile::encodeName(Path);
+    const QByteArray Encoded = PathToBytes(Path);
     struct stat Info;
     if (::stat(Encoded.constData(), &Info) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -342,6 +343,7 @@ private:
             ExitCode = kExitInterrupted;
             return;
         }
+        ReportUnreadable(Worker->Unreadable);
         TResultsModel Model;
         TResultNode *Group = nullptr;
         int32_t GroupID = -1;
@@ -380,6 +382,24 @@ private:
         }
         if (Keep)
             SaveSession(Model);
+    }
+
+    // Each place the search could not open or read, one line with its reason, as for a root.
+    void ReportUnreadable(const TUnreadPlaces &Unread)
+    {
+        const int64_t Count = Unread.Count();
+        if (Count == 0)
+            return;
+        const std::vector<TUnreadPlace> Places = Unread.Kept();
+        for (const TUnreadPlace &Place : Places) {
+            const QByteArray Bytes = PathToBytes(Place.Path);
+            std::string Shown;
+            AppendEscapedPath(Shown, Bytes.constData(), size_t(Bytes.size()));
+            std::fprintf(stderr, "paxmere-find: %s: %s\n", Shown.c_str(), Place.Reason.toLocal8Bit().constData());
+        }
+        if (Count > int64_t(Places.size()))
+            PrintError(QStringLiteral("and %1 more places could not be read").arg(Count - int64_t(Places.size())));
+        ExitCode = kExitTrouble;
     }
 
     void SaveSession(const TResultsModel &Model)

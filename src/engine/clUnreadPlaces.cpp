@@ -1,5 +1,10 @@
 #include "clUnreadPlaces.h"
 
+#include "plPathBytes.h"
+
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,4 +45,21 @@ std::vector<TUnreadPlace> TUnreadPlaces::Kept() const
     }
     std::sort(Out.begin(), Out.end(), [](const TUnreadPlace &A, const TUnreadPlace &B) { return A.Path < B.Path; });
     return Out;
+}
+
+QString UnreadCountText(int64_t Count)
+{
+    return Count == 1 ? QStringLiteral("1 folder or file could not be read")
+                      : QStringLiteral("%1 folders or files could not be read").arg(QLocale().toString(qlonglong(Count)));
+}
+
+QString UnreadListText(const std::vector<TUnreadPlace> &Places, int64_t Count, size_t Shown)
+{
+    QStringList Lines;
+    const size_t N = std::min(Shown, Places.size());
+    for (size_t I = 0; I < N; ++I)
+        Lines << PathForDisplay(Places[I].Path) + QStringLiteral(" \u2014 ") + Places[I].Reason;
+    if (Count > int64_t(N))
+        Lines << QStringLiteral("and %1 more.").arg(QLocale().toString(qlonglong(Count - int64_t(N))));
+    return Lines.join(u'\n');
 }

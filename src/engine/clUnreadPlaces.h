@@ -35,3 +35,9 @@ private:
 
 // The system's text for an errno value ("Permission denied").
 QString ErrorText(int Error);
+
+// "1 folder or file could not be read" / "3 folders or files could not be read".
+QString UnreadCountText(int64_t Count);
+// The first Shown places, one a line as "path — reason" (paths as they are shown), and a last
+// line "and N more." when Count goes beyond them.
+QString UnreadListText(const std::vector<TUnreadPlace> &Places, int64_t Count, size_t Shown = 20);

@@ -1,5 +1,7 @@
 #include "plFileIO.h"
 
+#include "plPathBytes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -171,6 +173,24 @@ TPathInfo StatPath(const char *Path)
     Info.Inode = St.st_ino;
     Info.Links = uint32_t(St.st_nlink);
     return Info;
+}
+
+TPathInfo StatPath(const QString &Path) { return StatPath(PathToBytes(Path).constData()); }
+
+bool MakeFolders(const QString &Path)
+{
+    const QByteArray Bytes = PathToBytes(Path);
+    if (Bytes.isEmpty())
+        return false;
+    // Each folder from the top down; one that exists already is passed.
+    for (qsizetype Slash = Bytes.indexOf('/', 1); ; Slash = Bytes.indexOf('/', Slash + 1)) {
+        const QByteArray Part = Slash < 0 ? Bytes : Bytes.left(Slash);
+        if (::mkdir(Part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (Slash < 0)
+            break;
+    }
+    return StatPath(Bytes.constData()).IsDirectory;
 }
 
 bool IsSymbolicLink(const char *Path)

@@ -1,4 +1,5 @@
 #include "plMounts.h"
+#include "plPathBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ QString DecodeMountField(const QByteArray &Field)
             Out.append(Field.at(I));
         }
     }
-    return QFile::decodeName(Out);
+    return PathFromBytes(Out);
 }
 
 QList<TMountEntry> ParseMountInfo(const QByteArray &Text)
@@ -195,7 +196,7 @@ TMountWatcher::TMountWatcher(const QString &Path, QObject *Parent) : QObject(Par
     FCoalesce->setSingleShot(true);
     FCoalesce->setInterval(100);
     connect(FCoalesce, &QTimer::timeout, this, &TMountWatcher::Changed);
-    FFd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    FFd = ::open(PathToBytes(Path).constData(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0)
         return;
     FNotifier = new QSocketNotifier(qintptr(FFd), QSocketNotifier::Exception, this);
