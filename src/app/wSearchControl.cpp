@@ -148,19 +148,19 @@ void TSearchControl::SearchFinished(TScanThread *Worker)
 
 void TSearchControl::ShowUnreadable(const std::vector<TUnreadPlace> &Places, int64_t Count)
 {
-    TDialogs *Dialogs = FHooks.Dialogs();
-    if (!Dialogs)
-        return;
-    TNoticeRequest Request;
-    ResetNoticeDialog(Request);
-    Request.Title = QStringLiteral("Search Finished");
-    Request.Instruction = UnreadCountText(Count) + QStringLiteral(": they were not searched.");
-    Request.Content = UnreadListText(Places, Count);
-    Request.FooterIcon = niWarning;
-    Dialogs->ShowNotice(Request);
+    ShowFinishNotice(UnreadCountText(Count) + QStringLiteral(": they were not searched."), UnreadListText(Places, Count),
+                     niWarning);
 }
 
 void TSearchControl::ShowNoCopies(int32_t Listed)
+{
+    ShowFinishNotice(Listed == 1 ? QStringLiteral("No duplicates among 1 file.")
+                                 : FillPlaceholders(QStringLiteral("No duplicates among %s files."),
+                                                    {QLocale().toString(Listed)}),
+                     QString(), niInformation);
+}
+
+void TSearchControl::ShowFinishNotice(const QString &Instruction, const QString &Content, TNoticeIcon Icon)
 {
     TDialogs *Dialogs = FHooks.Dialogs();
     if (!Dialogs)
@@ -168,10 +168,9 @@ void TSearchControl::ShowNoCopies(int32_t Listed)
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Title = QStringLiteral("Search Finished");
-    Request.Instruction = Listed == 1 ? QStringLiteral("No duplicates among 1 file.")
-                                      : FillPlaceholders(QStringLiteral("No duplicates among %s files."),
-                                                         {QLocale().toString(Listed)});
-    Request.FooterIcon = niInformation;
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    Request.FooterIcon = Icon;
     Dialogs->ShowNotice(Request);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clDialogs.h"
 #include "clUnreadPlaces.h"
 
 #include <QObject>
@@ -61,6 +62,7 @@ private:
     // The one notice of a search that ended without finding a copy among Listed files.
     void ShowNoCopies(int32_t Listed);
     void ShowUnreadable(const std::vector<TUnreadPlace> &Places, int64_t Count);
+    void ShowFinishNotice(const QString &Instruction, const QString &Content, TNoticeIcon Icon);
     void UpdateScanTimerTimer();
 
     TResultsModel &FResults;

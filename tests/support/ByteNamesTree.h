@@ -22,6 +22,8 @@ public:
     bool IsValid() const { return !FRoot.isEmpty(); }
     // The root's bytes, without a trailing "/".
     QByteArray Root() const { return FRoot; }
+    // The bytes of a path below the root.
+    QByteArray Under(const QByteArray &Relative) const { return QByteArray(FRoot + '/' + Relative); }
     // The root as the program carries it.
     QString RootPath() const;
     // Every file made, as full paths of bytes.
