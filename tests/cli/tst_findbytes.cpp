@@ -59,13 +59,10 @@ private slots:
             Found << Paths;
         }
         QCOMPARE(Found, Storable(Tree.Groups()));
-        const QString Fdupes = QStandardPaths::findExecutable(QStringLiteral("fdupes"));
-        if (Fdupes.isEmpty())
+        ByteNamesTree::TGroups ByFdupes;
+        if (!Tree.FdupesGroups(ByFdupes))
             QSKIP("fdupes is not installed");
-        QProcess F;
-        F.start(Fdupes, {QStringLiteral("-rq"), Tree.RootPath()});
-        QVERIFY(F.waitForFinished(30000));
-        QCOMPARE(Storable(Tree.ParseFdupes(F.readAllStandardOutput())), Found);
+        QCOMPARE(Storable(ByFdupes), Found);
     }
 
     // Run as an unprivileged user, each place it may not read is one line on standard error,

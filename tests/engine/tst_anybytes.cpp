@@ -4,9 +4,7 @@
 #include "srTypes.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <fcntl.h>
@@ -66,13 +64,10 @@ private slots:
         for (const QSet<QByteArray> &G : Found.Groups)
             for (const QByteArray &Path : G)
                 QVERIFY2(ExistsBytes(Path), Path.toPercentEncoding("/").constData());
-        const QString Fdupes = QStandardPaths::findExecutable(QStringLiteral("fdupes"));
-        if (Fdupes.isEmpty())
+        ByteNamesTree::TGroups ByFdupes;
+        if (!Tree.FdupesGroups(ByFdupes))
             QSKIP("fdupes is not installed");
-        QProcess P;
-        P.start(Fdupes, {QStringLiteral("-rq"), Tree.RootPath()});
-        QVERIFY(P.waitForFinished(30000));
-        QCOMPARE(Tree.ParseFdupes(P.readAllStandardOutput()), Found.Groups);
+        QCOMPARE(ByFdupes, Found.Groups);
     }
 
     // A root below a folder named in stray bytes is searched under its exact name.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QHash>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -162,4 +164,16 @@ ByteNamesTree::TGroups ByteNamesTree::ParseFdupes(const QByteArray &Output) cons
     if (Group.size() > 1)
         Groups << Group;
     return Groups;
+}
+
+bool ByteNamesTree::FdupesGroups(TGroups &Groups) const
+{
+    const QString Fdupes = QStandardPaths::findExecutable(QStringLiteral("fdupes"));
+    if (Fdupes.isEmpty())
+        return false;
+    QProcess P;
+    P.start(Fdupes, {QStringLiteral("-rq"), RootPath()});
+    P.waitForFinished(30000);
+    Groups = ParseFdupes(P.readAllStandardOutput());
+    return true;
 }

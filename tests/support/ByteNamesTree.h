@@ -36,6 +36,8 @@ public:
     // Reads the groups from fdupes' plain output (paths one a line, a blank line after each
     // group), telling apart a line feed in a name from one between names by the files known.
     TGroups ParseFdupes(const QByteArray &Output) const;
+    // The groups "fdupes -rq" finds in the tree; false when fdupes is not installed.
+    bool FdupesGroups(TGroups &Groups) const;
 
 private:
     QByteArray FRoot;
