@@ -8,6 +8,7 @@
 #include "clSurvivor.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plTempJournal.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -301,7 +302,7 @@ bool TFileActions::BackupAllowed()
     Request.Title = QStringLiteral("Back Up Files");
     if (Inside) {
         Request.Instruction = QStringLiteral("The backup folder lies inside the searched folders.");
-        Request.Content = QStringLiteral("The backup folder ") + Backup
+        Request.Content = QStringLiteral("The backup folder ") + PathForDisplay(Backup)
             + QStringLiteral(" is inside a searched folder or the folder of a file to back up. Files moved there "
                              "would be found again as copies and could be deleted with their originals.")
             + NewLine + NewLine

@@ -14,7 +14,7 @@ TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QStri
 TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name,
                                   bool Checked)
 {
-    const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
+    const TPathInfo Info = StatPath(Dir + Name);
     auto Record = std::make_unique<TFileData>();
     Record->kind = fkDuplicate;
     Record->Name = Name;
