@@ -18,27 +18,6 @@ public:
     explicit ByteNameActionsTest(const QString &Home) : FHome(Home) {}
 
 private:
-    // Every group of the tree in the results; all but the first path of each checked.
-    static QList<QByteArray> Fill(TFixture &F, const ByteNamesTree &Tree)
-    {
-        QList<QByteArray> Checked;
-        TResultsUpdate Update(F.Model);
-        for (const QSet<QByteArray> &G : Tree.Groups()) {
-            QList<QByteArray> Paths(G.begin(), G.end());
-            std::sort(Paths.begin(), Paths.end());
-            TResultNode *Group = F.Model.AddGroup(ContentOf(Paths.first()).size());
-            for (const QByteArray &Path : Paths) {
-                const QString Text = PathFromBytes(Path);
-                const qsizetype Slash = Text.lastIndexOf(u'/');
-                const bool Check = Path != Paths.first();
-                AddSpelledResultFile(F.Model, Group, Text.left(Slash + 1), Text.mid(Slash + 1), Check);
-                if (Check)
-                    Checked << Path;
-            }
-        }
-        return Checked;
-    }
-
     static uint64_t InodeOf(const QByteArray &Path)
     {
         struct stat St;
@@ -87,7 +66,7 @@ private slots:
         QVERIFY(Tree.IsValid());
         TFixture F;
         F.Options.DeleteMode = TDeleteMode(Mode);
-        const QList<QByteArray> Checked = Fill(F, Tree);
+        const QList<QByteArray> Checked = FillResultsWithByteGroups(F.Model, Tree.Groups());
         QVERIFY(Checked.size() >= 10);
         QMap<QByteArray, QByteArray> Content;
         QMap<QByteArray, uint64_t> KeptInode;
