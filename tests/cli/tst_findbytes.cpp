@@ -35,16 +35,7 @@ private slots:
                  QByteArray("paxmere-find: " + PathToBytes(Session) + ": 2 files left out of the session: their paths are too long\n"));
         QCOMPARE(P.exitCode(), 0);
         const auto Storable = [](const ByteNamesTree::TGroups &Groups) {
-            ByteNamesTree::TGroups Result;
-            for (const QSet<QByteArray> &G : Groups) {
-                QSet<QByteArray> Kept;
-                for (const QByteArray &Path : G)
-                    if (Path.size() <= SessionPathMax)
-                        Kept << Path;
-                if (Kept.size() > 1)
-                    Result << Kept;
-            }
-            return Result;
+            return ByteNamesTree::ShortPathGroups(Groups, SessionPathMax);
         };
         QFile File;
         QString Error;

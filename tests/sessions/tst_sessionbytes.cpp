@@ -31,15 +31,7 @@ private slots:
         ByteNamesTree Tree;
         QVERIFY(Tree.IsValid());
         // Only what a record holds: paths of at most SessionPathMax bytes.
-        QSet<QSet<QByteArray>> Storable;
-        for (const QSet<QByteArray> &G : Tree.Groups()) {
-            QSet<QByteArray> Kept;
-            for (const QByteArray &Path : G)
-                if (Path.size() <= SessionPathMax)
-                    Kept << Path;
-            if (Kept.size() > 1)
-                Storable << Kept;
-        }
+        const QSet<QSet<QByteArray>> Storable = ByteNamesTree::ShortPathGroups(Tree.Groups(), SessionPathMax);
         TFixture F;
         const QList<QByteArray> Checked = FillResultsWithByteGroups(F.Model, Storable);
         const QSet<QSet<QByteArray>> Saved = Groups(F.Model);

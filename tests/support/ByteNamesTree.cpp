@@ -177,3 +177,17 @@ bool ByteNamesTree::FdupesGroups(TGroups &Groups) const
     Groups = ParseFdupes(P.readAllStandardOutput());
     return true;
 }
+
+ByteNamesTree::TGroups ByteNamesTree::ShortPathGroups(const TGroups &Groups, qsizetype MaxPath)
+{
+    TGroups Result;
+    for (const QSet<QByteArray> &G : Groups) {
+        QSet<QByteArray> Kept;
+        for (const QByteArray &Path : G)
+            if (Path.size() <= MaxPath)
+                Kept << Path;
+        if (Kept.size() > 1)
+            Result << Kept;
+    }
+    return Result;
+}

@@ -31,6 +31,9 @@ public:
     // The groups of identical files the tree holds (every group of two or more).
     const TGroups &Groups() const { return FGroups; }
 
+    // The groups left of Groups when paths longer than MaxPath bytes are dropped.
+    static TGroups ShortPathGroups(const TGroups &Groups, qsizetype MaxPath);
+
     // Writes a file under the root (Relative in bytes, folders made as needed).
     QByteArray Write(const QByteArray &Relative, const QByteArray &Content);
     // Reads the groups from fdupes' plain output (paths one a line, a blank line after each
