@@ -175,6 +175,36 @@ TPathInfo StatPath(const char *Path)
     return Info;
 }
 
+bool ListFolderItems(const char *Path, std::vector<TFolderItem> &Items)
+{
+    Items.clear();
+    DIR *D = opendir(Path);
+    if (!D)
+        return false;
+    const auto Ns = [](const struct statx_timestamp &T) { return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec; };
+    while (const dirent *E = readdir(D)) {
+        const char *N = E->d_name;
+        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
+            continue;
+        struct statx St;
+        if (statx(dirfd(D), N, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &St) != 0)
+            continue;
+        if (!S_ISDIR(St.stx_mode) && !S_ISREG(St.stx_mode))
+            continue;
+        TFolderItem Item;
+        Item.Name = N;
+        Item.IsFolder = S_ISDIR(St.stx_mode);
+        Item.Size = Item.IsFolder ? 0 : int64_t(St.stx_size);
+        Item.MTimeNs = Ns(St.stx_mtime);
+        Item.ATimeNs = Ns(St.stx_atime);
+        if (St.stx_mask & STATX_BTIME)
+            Item.BirthNs = Ns(St.stx_btime);
+        Items.push_back(std::move(Item));
+    }
+    closedir(D);
+    return true;
+}
+
 TPathInfo StatPath(const QString &Path) { return StatPath(PathToBytes(Path).constData()); }
 
 bool MakeFolders(const QString &Path)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class QString;
@@ -58,6 +59,20 @@ private:
     uint64_t FInode = 0;
     int FError = 0;
 };
+
+// An entry of a folder as a browser of folders shows it (symbolic links followed).
+struct TFolderItem
+{
+    std::string Name;
+    bool IsFolder = false;
+    int64_t Size = 0;       // files only
+    int64_t MTimeNs = 0;    // nanoseconds since the epoch
+    int64_t ATimeNs = 0;
+    int64_t BirthNs = -1;   // -1 where the file system does not keep it
+};
+// The folders and files in Path (relative to the current folder or absolute), in listing
+// order: no FIFO, socket, device or dangling link. False when Path cannot be listed.
+bool ListFolderItems(const char *Path, std::vector<TFolderItem> &Items);
 
 // Device, inode and kind of a path (symbolic links followed).
 struct TPathInfo

@@ -1,4 +1,5 @@
 #include "clExcludeDirs.h"
+#include "plFileIO.h"
 
 #include "clDialogs.h"
 #include "clScanAreaPlaces.h"
@@ -200,7 +201,7 @@ QList<TExcludedRoot> TakeExcludedRoots(QStringList &Roots, const QStringList &Ex
 bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept, TDialogs &Dialogs)
 {
     const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [](const QString &Path) {
-        return QFileInfo(Path).isFile();
+        return StatPath(Path).IsFile;
     });
     if (Taken.isEmpty())
         return true;
