@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -82,6 +84,46 @@ private slots:
                             "paxmere-find: " + Root + "/locked\\xE9.bin: Permission denied\n"));
         // The groups themselves are read in the session test above.
         QVERIFY(!P.readAllStandardOutput().isEmpty());
+    }
+
+    // A folder that vanishes between the listing of its parent and its own is named with the
+    // reason. The parent's listing is held back (strace delays the first directory read of each
+    // thread) until the folder is gone.
+    void folderVanishesWhileListed()
+    {
+        const QString Strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (Strace.isEmpty())
+            QSKIP("strace is not installed");
+        ByteNamesTree Tree;
+        const QByteArray Gone = Tree.Under("gone\xE9");
+        Tree.Write("gone\xE9/inside.bin", "latin-1 copy\n");
+        QTemporaryDir Out;
+        const QString Trace = Out.filePath(QStringLiteral("trace"));
+        QProcess P;
+        P.start(Strace, {QStringLiteral("-f"), QStringLiteral("-o"), Trace, QStringLiteral("-e"), QStringLiteral("trace=getdents64"),
+                         QStringLiteral("-e"), QStringLiteral("inject=getdents64:delay_exit=2000000:when=1"),
+                         QStringLiteral(PAXMERE_FIND), Tree.RootPath()});
+        QVERIFY(P.waitForStarted());
+        // The root's entries are read (and told) before the delay.
+        QDeadlineTimer Limit(10000);
+        while (!Read(Trace).contains("(DELAYED)") && P.state() == QProcess::Running && !Limit.hasExpired())
+            QTest::qWait(20);
+        if (P.state() != QProcess::Running && P.readAllStandardError().contains("ptrace"))
+            QSKIP("tracing is not allowed here");
+        QVERIFY(Read(Trace).contains("(DELAYED)"));
+        QVERIFY(RemoveTreeBytes(Gone));
+        QVERIFY(P.waitForFinished(30000));
+        QCOMPARE(P.exitCode(), 2);
+        QCOMPARE(P.readAllStandardError(),
+                 QByteArray("paxmere-find: " + Tree.Root() + "/gone\\xE9: No such file or directory\n"));
+        QVERIFY(!P.readAllStandardOutput().isEmpty());
+    }
+
+private:
+    static QByteArray Read(const QString &Path)
+    {
+        QFile F(Path);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
     }
 };
 
