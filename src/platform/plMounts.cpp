@@ -267,7 +267,7 @@ bool ParseGvfsMountName(const QString &Name, QString &Server, QString &Share)
     for (const QString &Pair : Name.mid(Colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype Eq = Pair.indexOf(QLatin1Char('='));
         if (Eq > 0)
-            Keys.insert(Pair.left(Eq), QUrl::fromPercentEncoding(Pair.mid(Eq + 1).toUtf8()));
+            Keys.insert(Pair.left(Eq), PathFromBytes(QByteArray::fromPercentEncoding(PathToBytes(Pair.mid(Eq + 1)))));
     }
     Server = Keys.value(QStringLiteral("server"), Keys.value(QStringLiteral("host")));
     Share = Keys.value(QStringLiteral("share"));

@@ -32,6 +32,13 @@ QUrl LocalFileUrl(const QString &Path)
                 QUrl::StrictMode);
 }
 
+QString LocalFilePath(const QUrl &Url)
+{
+    if (!Url.isLocalFile())
+        return QString();
+    return PathFromBytes(QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QUrl ShellTargetUrl(const QString &Target)
 {
     if (Target.isEmpty())

@@ -111,6 +111,8 @@ private slots:
         QCOMPARE(Desktop.Urls[0].toString(QUrl::FullyEncoded), Expected);
         // The file manager is handed the same address.
         QCOMPARE(LocalFileUrl(Path).toString(QUrl::FullyEncoded), Expected);
+        // A dropped address of such a name gives it back.
+        QCOMPARE(LocalFilePath(QUrl(Expected)), Path);
         const qsizetype Slash = Path.lastIndexOf(u'/');
         QCOMPARE(ShowInFolder(Path.left(Slash + 1), Path.mid(Slash + 1), Desktop.Hooks()), TShellOutcome::ShownInFileManager);
         QCOMPARE(Desktop.Shown, QStringList{Path});
