@@ -1,10 +1,9 @@
 #include "clFreeEstimate.h"
-#include "plPathBytes.h"
 
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plReplaceFile.h"
 
-#include <QFile>
 
 #include <map>
 #include <set>

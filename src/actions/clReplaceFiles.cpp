@@ -1,11 +1,10 @@
 #include "clReplaceFiles.h"
-#include "plPathBytes.h"
 
 #include "clResultsModel.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <sys/stat.h>

@@ -1,12 +1,11 @@
 #include "clSurvivor.h"
-#include "plPathBytes.h"
 
 #include "clResultsModel.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <map>

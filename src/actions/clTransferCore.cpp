@@ -1,11 +1,11 @@
 #include "clTransferCore.h"
-#include "plPathBytes.h"
 
 #include "plFileIO.h"
 #include "plFileTransfer.h"
+#include "plPathBytes.h"
 #include "srTypes.h"
 
-#include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #include "plDriveKind.h"
+
 #include "plPathBytes.h"
 
 #include <QDir>

@@ -1,11 +1,10 @@
 #include "plFileTransfer.h"
-#include "plPathBytes.h"
 
 #include "plFileIdentity.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "plFolderSet.h"
+
 #include "plPathBytes.h"
 
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #include "plMounts.h"
+
 #include "plPathBytes.h"
 
 #include <QDir>

@@ -1,11 +1,10 @@
 #include "plReplaceFile.h"
-#include "plPathBytes.h"
 
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>

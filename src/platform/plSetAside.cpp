@@ -1,11 +1,10 @@
 #include "plSetAside.h"
-#include "plPathBytes.h"
 
 #include "plFileTransfer.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #include "plTempJournal.h"
+
 #include "plPathBytes.h"
 
 #include <QDir>

@@ -1,14 +1,13 @@
 #include "plTrash.h"
-#include "plPathBytes.h"
 
 #include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "plMounts.h"
+#include "plPathBytes.h"
 #include "plTempJournal.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #include "clSessionFile.h"
-#include "plPathBytes.h"
 
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 
 #include <QByteArrayView>

@@ -1,10 +1,10 @@
 #include "clExcludeDirs.h"
-#include "plFileIO.h"
 
 #include "clDialogs.h"
 #include "clScanAreaPlaces.h"
 #include "clScanThread.h"
 #include "clTextLists.h"
+#include "plFileIO.h"
 #include "plMounts.h"
 #include "plSettingsStore.h"
 #include "utsCommonFuncs.h"

@@ -1,11 +1,10 @@
 #include "clFolderCase.h"
-#include "plPathBytes.h"
 
 #include "clExcludeDirs.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plSettingsStore.h"
 
-#include <QFile>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "clScanArea.h"
-#include "plFileIO.h"
 
 #include "clDialogs.h"
 #include "clScanAreaModel.h"
+#include "plFileIO.h"
 
 #include "clScanAreaLister.h"
 #include "plReservedNames.h"
