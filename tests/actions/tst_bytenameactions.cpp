@@ -120,8 +120,11 @@ private slots:
                 const QByteArray Name = Info.chopped(int(sizeof(".trashinfo") - 1));
                 QCOMPARE(ContentOf(Trash + "/files/" + Name), Content[Original]);
                 const QByteArray Base = Original.mid(Original.lastIndexOf('/') + 1);
+                // A name too long to sit beside its entry is cut, keeping its own first bytes.
                 if (Base.size() + 10 <= 255)
                     QVERIFY(Name == Base || Name.startsWith(QByteArray(Base.left(Base.lastIndexOf('.')) + " (")));
+                else
+                    QVERIFY(Name.startsWith(Base.left(200)));
             }
             QCOMPARE(Originals, QSet<QByteArray>(Checked.begin(), Checked.end()));
             const QByteArray Latin = Trash + "/info/caf\xE9.bin.trashinfo";
