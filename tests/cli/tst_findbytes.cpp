@@ -100,6 +100,10 @@ private slots:
         QTemporaryDir Out;
         const QString Trace = Out.filePath(QStringLiteral("trace"));
         QProcess P;
+        // A leak checker cannot work under a tracer.
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        P.setProcessEnvironment(Env);
         P.start(Strace, {QStringLiteral("-f"), QStringLiteral("-o"), Trace, QStringLiteral("-e"), QStringLiteral("trace=getdents64"),
                          QStringLiteral("-e"), QStringLiteral("inject=getdents64:delay_exit=2000000:when=1"),
                          QStringLiteral(PAXMERE_FIND), Tree.RootPath()});
