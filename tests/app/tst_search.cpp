@@ -11,6 +11,7 @@
 #include "wSearchPage.h"
 #include "wTipsPanel.h"
 
+#include "plPathBytes.h"
 #include "plTaskbarProgress.h"
 #include "srTypes.h"
 
@@ -576,15 +577,15 @@ private slots:
         QList<mode_t> Before;
         for (const auto &[Path, Mode] : Modes) {
             struct stat St;
-            QCOMPARE(::stat(QFile::encodeName(Path).constData(), &St), 0);
+            QCOMPARE(::stat(PathToBytes(Path).constData(), &St), 0);
             Before << St.st_mode;
-            QCOMPARE(::chmod(QFile::encodeName(Path).constData(), Mode), 0);
+            QCOMPARE(::chmod(PathToBytes(Path).constData(), Mode), 0);
         }
         const auto Restore = qScopeGuard([&] {
             ::setfsuid(0);
             ::setfsgid(0);
             for (qsizetype I = Modes.size() - 1; I >= 0; --I)
-                ::chmod(QFile::encodeName(Modes[I].first).constData(), Before[I] & 07777);
+                ::chmod(PathToBytes(Modes[I].first).constData(), Before[I] & 07777);
             QDir(Unread).removeRecursively();
         });
         TProgramWindows W;
