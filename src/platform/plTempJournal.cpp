@@ -151,7 +151,7 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
         if (::unlink(Temporary.constData()) == 0)
             ++Out.Removed;
         else
-            Out.Left << PathFromBytes(Temporary) + QStringLiteral(" (could not be removed: ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be removed: ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     case TTempKind::FromTrash:
@@ -160,19 +160,19 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
             const qsizetype Files = Temporary.lastIndexOf("/files/");
             if (Files >= 0)
                 ::unlink(QByteArray(Temporary.left(Files) + "/info/" + Temporary.mid(Files + 7) + ".trashinfo").constData());
-            Out.Restored << PathFromBytes(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         } else {
-            Out.Left << PathFromBytes(Temporary) + QStringLiteral(" (in the trash; could not be moved back to \"")
-                    + PathFromBytes(Original) + QStringLiteral("\": ") + QString::fromLocal8Bit(strerror(errno))
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (in the trash; could not be moved back to \"")
+                    + PathForDisplay(PathFromBytes(Original)) + QStringLiteral("\": ") + QString::fromLocal8Bit(strerror(errno))
                     + u')';
         }
         return;
     case TTempKind::Restore:
         if (Rename2(Temporary, Original, RENAME_NOREPLACE) == 0)
-            Out.Restored << PathFromBytes(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         else
-            Out.Left << PathFromBytes(Temporary) + QStringLiteral(" (could not be renamed back to \"")
-                    + PathFromBytes(Entry.Original) + QStringLiteral("\": ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be renamed back to \"")
+                    + PathForDisplay(PathFromBytes(Entry.Original)) + QStringLiteral("\": ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     case TTempKind::SwapBack:
@@ -186,10 +186,10 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
         // file is just renamed back.
         if (Exists(Original) ? Rename2(Temporary, Original, RENAME_EXCHANGE) == 0 && ::unlink(Temporary.constData()) == 0
                              : Rename2(Temporary, Original, RENAME_NOREPLACE) == 0)
-            Out.Restored << PathFromBytes(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         else
-            Out.Left << PathFromBytes(Temporary) + QStringLiteral(" (could not be put back as \"")
-                    + PathFromBytes(Entry.Original) + QStringLiteral("\": ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be put back as \"")
+                    + PathForDisplay(PathFromBytes(Entry.Original)) + QStringLiteral("\": ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     }
