@@ -1,5 +1,6 @@
 #include "clShellCommands.h"
 
+#include "plFileIO.h"
 #include "plShell.h"
 
 #include <QDesktopServices>
@@ -11,7 +12,7 @@ namespace {
 // A file (or a link to one) is there; an empty path never is.
 bool FileExists(const QString &Path)
 {
-    return !Path.isEmpty() && QFileInfo::exists(Path);
+    return !Path.isEmpty() && StatPath(Path).Exists;
 }
 
 } // namespace
@@ -52,13 +53,13 @@ const QString ShowFolderCommand = QStringLiteral("Open File Location");
 TShellOutcome ShowInFolderFor(const QString &Command, const QString &Dir, const QString &Name,
                               const TShellHooks &Hooks)
 {
-    if (Dir.isEmpty() || !QFileInfo(Dir).isDir()) {
+    if (Dir.isEmpty() || !StatPath(Dir).IsDirectory) {
         Tell(Hooks, Command, QStringLiteral("The folder %1 is not there.").arg(QDir::cleanPath(Dir)),
              QStringLiteral("No such file or directory"));
         return TShellOutcome::Nothing;
     }
     const QString Path = QDir(Dir).absoluteFilePath(Name);
-    if (!Name.isEmpty() && QFileInfo::exists(Path) && Hooks.ShowItems && Hooks.ShowItems({Path}))
+    if (!Name.isEmpty() && StatPath(Path).Exists && Hooks.ShowItems && Hooks.ShowItems({Path}))
         return TShellOutcome::ShownInFileManager;
     const QString Folder = QDir(Dir).absolutePath();
     const QString What = QStringLiteral("No file manager showed the folder %1.").arg(Folder);

@@ -1,5 +1,7 @@
 #include "fProperties.h"
 
+#include "plPathBytes.h"
+
 #include "utsCommonFuncs.h"
 
 #include <QDateTime>
@@ -42,12 +44,12 @@ TPropertiesForm::TPropertiesForm(const QString &Path, QWidget *Parent)
 {
     const QFileInfo Info(Path);
     setObjectName(QStringLiteral("PropertiesForm"));
-    setWindowTitle(Info.fileName() % QStringLiteral(" Properties"));
+    setWindowTitle(PathForDisplay(Info.fileName()) % QStringLiteral(" Properties"));
 
     auto *Form = new QFormLayout;
     Form->setLabelAlignment(Qt::AlignRight);
-    AddRow(Form, QStringLiteral("Name:"), "LName", Info.fileName());
-    AddRow(Form, QStringLiteral("Folder:"), "LFolder", QDir::toNativeSeparators(Info.absolutePath()));
+    AddRow(Form, QStringLiteral("Name:"), "LName", PathForDisplay(Info.fileName()));
+    AddRow(Form, QStringLiteral("Folder:"), "LFolder", PathForDisplay(QDir::toNativeSeparators(Info.absolutePath())));
     if (!Info.exists()) {
         AddRow(Form, QStringLiteral("Status:"), "LStatus", QStringLiteral("The file no longer exists."));
     } else {

@@ -80,8 +80,9 @@ const char kHelp[] =
     "          a path is written as its bytes, whatever they are.\n"
     "  Groups are numbered from 1; times are in ISO 8601 UTC, to the second.\n"
     "\n"
-    "Hidden files are searched like any other. Names that are not valid UTF-8 are\n"
-    "skipped by the search.\n"
+    "Hidden files are searched like any other, and so is every name, whatever its\n"
+    "bytes. A folder or file that cannot be opened or read is named on standard error\n"
+    "with the reason, and the exit status is 2.\n"
     "Links to folders are not entered; with --follow-links, a link to a folder outside\n"
     "the paths given is searched like a folder. What a link leads to inside the paths\n"
     "given is listed where it is.\n"
@@ -390,6 +391,7 @@ private:
             ExitCode = kExitInterrupted;
             return;
         }
+        ReportUnreadable(Worker->Unreadable);
         TResultsModel Model;
         TResultNode *Group = nullptr;
         int32_t GroupID = -1;
@@ -433,6 +435,24 @@ private:
         }
         if (Keep)
             SaveSession(Model);
+    }
+
+    // Each place the search could not open or read, one line with its reason, as for a root.
+    void ReportUnreadable(const TUnreadPlaces &Unread)
+    {
+        const int64_t Count = Unread.Count();
+        if (Count == 0)
+            return;
+        const std::vector<TUnreadPlace> Places = Unread.Kept();
+        for (const TUnreadPlace &Place : Places) {
+            const QByteArray Bytes = PathToBytes(Place.Path);
+            std::string Shown;
+            AppendEscapedPath(Shown, Bytes);
+            std::fprintf(stderr, "paxmere-find: %s: %s\n", Shown.c_str(), Place.Reason.toLocal8Bit().constData());
+        }
+        if (Count > int64_t(Places.size()))
+            PrintError(QStringLiteral("and %1 more places could not be read").arg(Count - int64_t(Places.size())));
+        ExitCode = kExitTrouble;
     }
 
     void SaveSession(const TResultsModel &Model)

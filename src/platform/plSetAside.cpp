@@ -1,10 +1,10 @@
 #include "plSetAside.h"
 
 #include "plFileTransfer.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,7 +68,7 @@ QByteArray PutBack(const QByteArray &Now, const QByteArray &Original)
 TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
 {
     TAsideResult Result;
-    const QByteArray Original = QFile::encodeName(Path);
+    const QByteArray Original = PathToBytes(Path);
     const QByteArray Folder = FolderOf(Original);
     const QByteArray Name = Original.mid(Original.lastIndexOf('/') + 1);
     QByteArray Aside;
@@ -95,9 +95,9 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
         if (!Back.isEmpty()) {
             TempJournal::Done(Key);
             if (Back != Original)
-                Result.PutBackAs = QFile::decodeName(Back);
+                Result.PutBackAs = PathFromBytes(Back);
         } else {
-            Result.PutBackAs = QFile::decodeName(Aside); // journalled: the next start tries again
+            Result.PutBackAs = PathFromBytes(Aside); // journalled: the next start tries again
         }
         Result.Status = TAsideStatus::Refused;
         return Result;

@@ -4,6 +4,7 @@
 #include "clScanAreaPlaces.h"
 #include "clScanThread.h"
 #include "clTextLists.h"
+#include "plFileIO.h"
 #include "plMounts.h"
 #include "plSettingsStore.h"
 #include "utsCommonFuncs.h"
@@ -200,7 +201,7 @@ QList<TExcludedRoot> TakeExcludedRoots(QStringList &Roots, const QStringList &Ex
 bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept, TDialogs &Dialogs)
 {
     const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [](const QString &Path) {
-        return QFileInfo(Path).isFile();
+        return StatPath(Path).IsFile;
     });
     if (Taken.isEmpty())
         return true;

@@ -1,5 +1,8 @@
 #include "clScanAreaModel.h"
 
+#include "plFileIO.h"
+#include "plPathBytes.h"
+
 #include "utsCommonFuncs.h"
 
 #include <QAbstractFileIconProvider>
@@ -618,7 +621,7 @@ void TScanAreaModel::FolderChanged(const QString &Path)
 bool TScanAreaModel::RevealAndCheck(const QString &Path)
 {
     const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-    if (!QFileInfo::exists(Target))
+    if (!StatPath(Target).Exists)
         return false;
     auto Holds = [&Target](const QString &Place) {
         const QString P = QDir::cleanPath(Place);
@@ -831,7 +834,7 @@ QVariant TScanAreaModel::DisplayText(const TScanNode &Node, int Column) const
 {
     switch (Column) {
     case scName:
-        return Node.Name;
+        return PathForDisplay(Node.Name);
     case scSize:
         return Node.IsFolder ? QString() : FileSizeText(Node.Size);
     case scType:
@@ -849,7 +852,7 @@ QVariant TScanAreaModel::DisplayText(const TScanNode &Node, int Column) const
     case scModified:
         return DateText(Node.Modified);
     case scPath:
-        return Node.Path;
+        return PathForDisplay(Node.Path);
     case scCreated:
         return DateText(Node.Created);
     case scAccessed:
@@ -901,7 +904,7 @@ QVariant TScanAreaModel::data(const QModelIndex &Index, int Role) const
     case Qt::DecorationRole:
         return Index.column() == scName ? Icon(*Node) : QVariant();
     case Qt::ToolTipRole:
-        return Node->Path.isEmpty() ? Node->Name : Node->Path;
+        return PathForDisplay(Node->Path.isEmpty() ? Node->Name : Node->Path);
     case Qt::CheckStateRole:
         if (Index.column() == scName && Node->HasCheckBox)
             return int(Node->Check);

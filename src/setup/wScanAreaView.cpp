@@ -1,8 +1,10 @@
 #include "wScanAreaView.h"
 
-#include <QFileInfo>
 
 #include "clScanAreaModel.h"
+#include "plFileIO.h"
+#include "plPathBytes.h"
+#include "plShell.h"
 #include "utsReadableColors.h"
 
 #include <QDragEnterEvent>
@@ -118,12 +120,12 @@ void TScanAreaView::DropUrls(const QMimeData &Data, QStringList &Refused, QStrin
     for (const QUrl &Url : Data.urls()) {
         // Only files of this computer can be searched; a remote address would first have
         // to be mounted.
-        if (Url.isLocalFile() && FModel->RevealAndCheck(Url.toLocalFile()))
+        if (Url.isLocalFile() && FModel->RevealAndCheck(LocalFilePath(Url)))
             continue;
-        if (Url.isLocalFile() && !QFileInfo::exists(Url.toLocalFile()))
-            Missing << Url.toLocalFile();
+        if (Url.isLocalFile() && !StatPath(LocalFilePath(Url)).Exists)
+            Missing << PathForDisplay(LocalFilePath(Url));
         else
-            Refused << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
+            Refused << (Url.isLocalFile() ? PathForDisplay(LocalFilePath(Url)) : Url.toDisplayString());
     }
 }
 

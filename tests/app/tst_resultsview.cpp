@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -100,7 +102,7 @@ namespace {
 // buttons with light text, the shades between left as they were.
 QPalette TestPalette(bool Dark)
 {
-    QPalette P = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QPalette P = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
     if (!Dark)
         return P;
     const QColor Light(230, 230, 230);

@@ -12,6 +12,7 @@
 #include "wSearchPage.h"
 #include "wTipsPanel.h"
 
+#include "plPathBytes.h"
 #include "plTaskbarProgress.h"
 #include "srTypes.h"
 
@@ -36,6 +37,9 @@
 
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -602,6 +606,63 @@ private slots:
         QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Search Finished"));
         QCOMPARE(Dialogs.Notices.first().Instruction, Said);
         QCOMPARE(Dialogs.Notices.first().Buttons, TNoticeButtons(nbOK));
+    }
+
+    // Places the search may not read (a folder and a file of mode 000, searched with an
+    // unprivileged user's file-system rights, which the worker takes from the thread that
+    // starts it) are counted in the progress window's status line and listed in one notice.
+    void unreadablePlacesNotice()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to take another user's file-system rights");
+        Put(QStringLiteral("unread/a"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/b"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/closed/c"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/locked"), QByteArray(4096, 'u'), 1600000000);
+        const QString Unread = Fixture() + QStringLiteral("/unread");
+        const QList<QPair<QString, mode_t>> Modes = {{Home, 0755}, {Documents(), 0755}, {Fixture(), 0755}, {Unread, 0755},
+                                                     {Unread + QStringLiteral("/closed"), 0}, {Unread + QStringLiteral("/locked"), 0}};
+        QList<mode_t> Before;
+        for (const auto &[Path, Mode] : Modes) {
+            struct stat St;
+            QCOMPARE(::stat(PathToBytes(Path).constData(), &St), 0);
+            Before << St.st_mode;
+            QCOMPARE(::chmod(PathToBytes(Path).constData(), Mode), 0);
+        }
+        const auto Restore = qScopeGuard([&] {
+            ::setfsuid(0);
+            ::setfsgid(0);
+            for (qsizetype I = Modes.size() - 1; I >= 0; --I)
+                ::chmod(PathToBytes(Modes[I].first).constData(), Before[I] & 07777);
+            QDir(Unread).removeRecursively();
+        });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W, {QStringLiteral("unread")});
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        // The worker has its rights once it lists; the window's own thread takes root's back.
+        connect(&W.Form, &TPaxmereForm::SearchComparing, Progress, [] { ::setfsuid(0); ::setfsgid(0); }, Qt::DirectConnection);
+        QString Status;
+        WhileOpen(Progress, [&] {
+            if (Progress->ButtonContinue->isEnabled() && Progress->LabelStatus->text().startsWith(QLatin1String("Scan finished"))) {
+                Status = Progress->LabelStatus->text();
+                Progress->ButtonContinue->click();
+            }
+        });
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        RunSearch(W);
+        QTRY_COMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Status, QStringLiteral("Scan finished; 2 folders or files could not be read"));
+        QCOMPARE(Progress->StatusBarPanel->text(), Status);
+        const TNoticeRequest &Notice = Dialogs.Notices.first();
+        QCOMPARE(Notice.Title, QStringLiteral("Search Finished"));
+        QCOMPARE(Notice.Instruction, QStringLiteral("2 folders or files could not be read: they were not searched."));
+        QCOMPARE(Notice.Content, Unread + QStringLiteral("/closed \u2014 Permission denied\n") + Unread
+                                     + QStringLiteral("/locked \u2014 Permission denied"));
+        // The rest was searched.
+        QCOMPARE(Groups(W.Form.Results()).join(u'|').remove(u'*'), QStringLiteral("4096: unread/a unread/b"));
     }
 
     // A notice shown before the worker starts (a ticked folder inside an exclusion) stays

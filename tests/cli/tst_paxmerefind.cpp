@@ -208,11 +208,11 @@ void TestPaxmereFind::initTestCase()
     }
     FTree.File(QStringLiteral("odd/single"), "unique content");
     FTree.File(QStringLiteral("odd/near"), "hellp\n");
-    // A name that is not UTF-8: the search leaves it out.
+    // A name that is not UTF-8, of content of its own (the names' text forms are tested apart).
     FBadName = QFile::encodeName(FTree.Path(QStringLiteral("odd/"))) + "bad\xff";
     const int Fd = ::open(FBadName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(Fd >= 0);
-    QCOMPARE(::write(Fd, "hello\n", 6), ssize_t(6));
+    QCOMPARE(::write(Fd, "alone\n", 6), ssize_t(6));
     ::close(Fd);
     FOdd = FTree.Path(QStringLiteral("odd"));
 

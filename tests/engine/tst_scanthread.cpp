@@ -1,5 +1,6 @@
 #include "TestTree.h"
 #include "clScanThread.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "srTypes.h"
 
@@ -331,8 +332,8 @@ private slots:
                  QStringList());
     }
 
-    // Odd names are listed as they are; names that are not UTF-8, FIFOs, sockets and
-    // dangling links are not. Links out of the area are followed when asked, a loop only
+    // Odd names are listed as they are, names that are not UTF-8 among them; FIFOs, sockets
+    // and dangling links are not. Links out of the area are followed when asked, a loop only
     // once, and a file met under two paths is compared once.
     void oddEntries()
     {
@@ -374,6 +375,7 @@ private slots:
         QStringList Expected;
         for (const QString &N : Names)
             Expected << QStringLiteral("odd/") + N;
+        Expected << QStringLiteral("odd/") + PathFromBytes("bad\xff\xfe.txt");
         Expected << QStringLiteral("odd/dirlink/copy.bin") << QStringLiteral("odd/dirlink/target.bin")
                  << QStringLiteral("odd/dirlink2/copy.bin") << QStringLiteral("odd/dirlink2/target.bin");
         // Through real/loop the walk reaches "real" again: not entered, it is on the path.
@@ -386,6 +388,7 @@ private slots:
             ByPath.insert(Found.Path, Found);
         for (const QString &N : Names)
             QCOMPARE(ByPath[QStringLiteral("odd/") + N].Kind, int32_t(fkDuplicate));
+        QCOMPARE(ByPath[QStringLiteral("odd/") + PathFromBytes("bad\xff\xfe.txt")].Kind, int32_t(fkDuplicate));
         int NotOpened = 0;
         QSet<QString> Grouped;
         for (const TFound &Found : Out.Files) {

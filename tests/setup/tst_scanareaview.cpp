@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
+#include <memory>
 #include <functional>
 
 namespace {
@@ -65,7 +67,7 @@ private slots:
         QVERIFY(Model.setData(Model.IndexOf(FindNode(*Model.TopNodes().front(), P("home/plain"))), Qt::Unchecked,
                               Qt::CheckStateRole));
 
-        QPalette Palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+        QPalette Palette = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
         if (dark) {
             const QColor Light(230, 230, 230);
             Palette.setColor(QPalette::Window, QColor(53, 53, 53));
