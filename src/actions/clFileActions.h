@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDialogs;
 struct TNoticeRequest;
@@ -129,6 +130,13 @@ private:
     // Deletes the targets for good, or gathers them for the trash worker; gives what was left.
     TLeftFiles ProcessDeleteTargets(bool Recycle);
     void StartRecycle();
+    // Starts a trash worker on the entries Indices of the batch.
+    void StartRecycleWorker(std::vector<size_t> Indices);
+    // Keeps the outcomes of the running trash worker's entries.
+    void TakeRecycleOutcomes(const std::vector<TRecycleOutcome> &Outcomes);
+    // While the trash worker runs: one that does not answer in time, or soon after a stop,
+    // is left behind; its file is left, and a fresh worker goes on with the rest it can.
+    void WatchRecycle();
     void RecycleFinished();
     void DeletePermanently();
     void ReplaceFiles();
@@ -136,8 +144,9 @@ private:
     PNodeArray CollectTargets(TResultNode *Group) const;
     // The confirmation's title, instruction and content for the mode and the targets.
     // What the command would free now, found on the file worker.
-    struct TFreeEstimate EstimateFrees() const;
-    void FillConfirmation(TNoticeRequest &Request, const struct TFreeEstimate &Estimate) const;
+    // Empty when a drive did not answer in time.
+    std::optional<struct TFreeEstimate> EstimateFrees() const;
+    void FillConfirmation(TNoticeRequest &Request, const std::optional<struct TFreeEstimate> &Estimate) const;
     void TransferFiles(bool Move, bool Backup);
     void FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left);
     void AfterFileAction();
@@ -156,6 +165,15 @@ private:
     PNodeArray FTargetNodes;
     QStringList FRecycleList;
     std::vector<TRemovalTarget> FRecycleTargets;
+    std::vector<TResultNode *> FRecycleNodes; // the entry of each file of the list
+    // The trash batch: every file's target, what became of it (empty while not reached),
+    // and which of them the running worker has.
+    std::vector<TRemovalTarget> FRecyclePlan;
+    std::vector<std::optional<TRecycleOutcome>> FRecycleResults;
+    std::vector<size_t> FRecycleIndices;
+    std::shared_ptr<class TStuckDrives> FRecycleStuck;
+    class QTimer *FRecycleWatch = nullptr;
+    int64_t FRecycleStopSeen = 0;
     QPointer<TRecycleThread> FRecycleThread;
     bool FRecycling = false;
     bool FRunning = false;

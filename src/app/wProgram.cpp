@@ -1,5 +1,7 @@
 #include "wProgram.h"
 
+#include <QShortcut>
+
 TProgramWindows::TProgramWindows()
 {
     Form.SetDialogs(&Dialogs);
@@ -9,6 +11,10 @@ TProgramWindows::TProgramWindows()
         return Dialogs.BrowseForFolder(Title, Start, AllowNew);
     });
     Form.SetSettingsForm(&Settings);
+    // The progress window of a file action has the keys while it shows: Ctrl+Q there closes
+    // the main window, which asks whether to stop the action.
+    auto *Quit = new QShortcut(QKeySequence::Quit, &Progress);
+    QObject::connect(Quit, &QShortcut::activated, &Form, &QWidget::close);
 }
 
 void TProgramWindows::Finish() { Settings.SaveSettings(); }
