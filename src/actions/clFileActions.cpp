@@ -8,6 +8,7 @@
 #include "clProgress.h"
 #include "clSurvivor.h"
 #include "clTransferCore.h"
+#include "plPathBytes.h"
 #include "plTempJournal.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -20,10 +21,12 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -89,23 +92,39 @@ TRemovalCheck NoAnswer()
 } // namespace
 
 // The drives that did not answer during the running command. A file on one of them, or whose
-// copies lie on one, is left untried: each try would wait the full limit again, and the
-// worker left behind may still be at work on that file's group.
+// copies lie on one, is left untried: each try would wait the full limit again. The rest of
+// the group of a file left behind is left too, since its worker may still be at work on it.
 class TStuckDrives
 {
 public:
+    // After Target did not answer: each drive it involves (its own, its copies') is asked
+    // once more, briefly, for the folder the file lies in; those that do not answer are stuck.
     void Add(const TRemovalTarget &Target)
     {
-        FDevices.insert(Target.Identity.Device);
+        std::map<uint64_t, QString> Folders{{Target.Identity.Device, Target.Path}};
         if (Target.Survivors) {
             FGroups.insert(Target.Survivors.get());
             for (const TSurvivorCandidate &File : Target.Survivors->Files)
-                FDevices.insert(File.Identity.Device);
+                Folders.emplace(File.Identity.Device, File.Path);
+        }
+        for (const auto &[Device, Path] : Folders) {
+            if (FDevices.count(Device))
+                continue;
+            const QByteArray Folder = PathToBytes(Path.left(qMax<qsizetype>(1, Path.lastIndexOf(u'/'))));
+            const auto Answer = RunAnswered(
+                [Folder](const std::function<bool()> &) {
+                    struct stat Info {};
+                    ::stat(Folder.constData(), &Info);
+                    return true; // answered, whatever it said
+                },
+                ProbeLimitMs);
+            if (!Answer)
+                FDevices.insert(Device);
         }
     }
     bool Holds(const TRemovalTarget &Target) const
     {
-        if (FDevices.empty())
+        if (FDevices.empty() && FGroups.empty())
             return false;
         if (FDevices.count(Target.Identity.Device) || FGroups.count(Target.Survivors.get()))
             return true;
@@ -132,6 +151,7 @@ public:
     }
 
 private:
+    static constexpr int ProbeLimitMs = 500;
     std::set<uint64_t> FDevices;
     std::set<const TSurvivorGroup *> FGroups;
 };
@@ -596,7 +616,9 @@ void TFileActions::WatchRecycle()
     }
     if (FRecycleThread->isFinished())
         return; // its done notice is on its way
-    // Given up on: what it did is kept, the file it is on is left as not answering.
+    // Given up on: what it did is kept, the file it is on is left as not answering. The watch
+    // rests meanwhile (asking the drives again lets events in).
+    FRecycleWatch->stop();
     TRecycleThread *Worker = FRecycleThread;
     const std::vector<TRecycleOutcome> Outcomes = Worker->OutcomesSoFar();
     Worker->LeaveBehind();
@@ -606,9 +628,9 @@ void TFileActions::WatchRecycle()
     if (Outcomes.size() < FRecycleIndices.size()) {
         const size_t Current = FRecycleIndices[Outcomes.size()];
         FRecycleResults[Current] = TRecycleOutcome{false, NoAnswer()};
-        FRecycleStuck->Add(FRecyclePlan[Current]);
         // The rest goes on after a time limit, not after a stop, and only off the stuck drives.
         if (!Stopped) {
+            FRecycleStuck->Add(FRecyclePlan[Current]);
             const std::shared_ptr<TFolderSet> Protected = Protection();
             for (size_t k = Outcomes.size() + 1; k < FRecycleIndices.size(); ++k) {
                 const size_t i = FRecycleIndices[k];
@@ -623,9 +645,9 @@ void TFileActions::WatchRecycle()
     }
     if (!Rest.empty()) {
         StartRecycleWorker(std::move(Rest));
+        FRecycleWatch->start();
         return;
     }
-    FRecycleWatch->stop();
     RecycleFinished();
 }
 
@@ -659,7 +681,8 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
             if (!Stuck.Holds(Target))
                 Answer = RunAnswered(
                     [Target](const std::function<bool()> &Between) { return DeleteWithProof(Target, Between); });
-            if (!Answer && !Stuck.Holds(Target)) {
+            // After a stop the batch ends: the drives need no second look.
+            if (!Answer && !ScanStatus.CancelProcess && !Stuck.Holds(Target)) {
                 Stuck.Add(Target);
                 Stuck.Unshare(Plan, size_t(i) + 1, Protection(), [](TRemovalTarget &T) -> TRemovalTarget & { return T; });
             }
@@ -743,7 +766,7 @@ void TFileActions::ReplaceFiles()
                 Answer = RunAnswered([Target, Kind, Hook = ReplaceHook](const std::function<bool()> &Between) {
                     return ReplaceOne(Target, Kind, Between, Hook);
                 });
-            if (!Answer && !Stuck.Holds(Target.Removal)) {
+            if (!Answer && !ScanStatus.CancelProcess && !Stuck.Holds(Target.Removal)) {
                 Stuck.Add(Target.Removal);
                 Stuck.Unshare(Plan, size_t(i) + 1, Protection(),
                               [](TReplaceTarget &T) -> TRemovalTarget & { return T.Removal; });
