@@ -622,6 +622,7 @@ void TFileActions::WatchRecycle()
     TRecycleThread *Worker = FRecycleThread;
     const std::vector<TRecycleOutcome> Outcomes = Worker->OutcomesSoFar();
     Worker->LeaveBehind();
+    FileWorker::NoteAbandoned();
     FRecycleThread = nullptr;
     TakeRecycleOutcomes(Outcomes);
     std::vector<size_t> Rest;

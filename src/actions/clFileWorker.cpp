@@ -82,6 +82,8 @@ void Abandon()
     ++Abandoned;
 }
 
+void NoteAbandoned() { ++Abandoned; }
+
 int AbandonedCount() { return Abandoned; }
 
 } // namespace FileWorker

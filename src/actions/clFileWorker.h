@@ -33,6 +33,8 @@ void Post(std::function<void()> Job);
 // The current worker thread is left behind: it ends after its job, and the next Post starts
 // a fresh one.
 void Abandon();
+// A worker of another kind (a trash worker) was left behind.
+void NoteAbandoned();
 // How many worker threads were left behind in this run.
 int AbandonedCount();
 

@@ -1,10 +1,6 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
-#include <unistd.h>
-
-#include "clFileWorker.h"
 #include "plFileIO.h"
 #include "utsCommonFuncs.h"
 #include "wProgram.h"
@@ -26,16 +22,5 @@ int main(int argc, char *argv[])
         Paths.removeFirst();
     Windows.Form.SelectStartPaths(Paths);
     Windows.Form.show();
-    const int Result = QApplication::exec();
-    Windows.Finish();
-    // A worker stuck in the file system must not hold the end of the program: after a bounded
-    // wait, with the settings and the window's state written (the record of temporary names is
-    // written as it goes), the process ends without the waits of the windows' destructors.
-    if (!Windows.Form.WaitForWorkers(1500) || FileWorker::AbandonedCount() > 0) {
-        Windows.Form.SaveState();
-        Windows.Store.Sync();
-        std::fflush(nullptr);
-        ::_exit(Result);
-    }
-    return Result;
+    return Windows.Run();
 }

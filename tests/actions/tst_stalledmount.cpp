@@ -2,6 +2,7 @@
 #include "StalledMount.h"
 #include "TempHome.h"
 #include "clFileWorker.h"
+#include "plPathBytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ public:
 private slots:
     void init()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FHome + QStringLiteral("/data") + QString::number(++FRun)));
+        qputenv("XDG_DATA_HOME", PathToBytes(FHome + QStringLiteral("/data") + QString::number(++FRun)));
     }
 
     void cancelAnswers_data()
