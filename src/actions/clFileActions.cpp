@@ -234,17 +234,33 @@ bool TFileActions::ReadDeleteMode()
     if (Busy() || FStopping || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
+    FStopRequested = false;
     RecoverLeftovers();
     return true;
+}
+
+void TFileActions::RequestStop()
+{
+    if (!Busy())
+        return;
+    FStopRequested = true;
+    ScanStatus.CancelProcess = true;
 }
 
 void TFileActions::RecoverLeftovers()
 {
     if (!FDialogs || FStopping)
         return;
-    // A drive that does not answer leaves the record as it is, for the next start.
-    const TempJournal::TRecovery Done =
-        RunAnswered([](const std::function<bool()> &) { return TempJournal::Recover(); }).value_or(TempJournal::TRecovery());
+    // A drive that does not answer leaves the record as it is, for a later command or the next
+    // start; while a recovery left behind still runs, no other one starts beside it.
+    static const auto Recovering = std::make_shared<std::atomic<bool>>(false);
+    if (Recovering->exchange(true))
+        return;
+    const TempJournal::TRecovery Done = RunAnswered([Flag = Recovering](const std::function<bool()> &) {
+                                            TempJournal::TRecovery Result = TempJournal::Recover();
+                                            *Flag = false;
+                                            return Result;
+                                        }).value_or(TempJournal::TRecovery());
     if (Done.Empty())
         return;
     TNoticeRequest Request;
@@ -525,7 +541,7 @@ void TFileActions::ConfirmAndDelete()
     ShowProgress(int(FTargetNodes.size()));
     Progress().SetProgressMarquee(true);
     ScanStatus.Status = psDeleting;
-    ScanStatus.CancelProcess = false;
+    ScanStatus.CancelProcess = FStopRequested; // asked for while its questions were open
     FWentCount = 0;
     FWentBytes = 0;
     FFreedBytes = 0;
@@ -928,7 +944,7 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
         Move ? QStringLiteral("Please wait while your files are being moved.")
              : QStringLiteral("Please wait while your files are being copied."));
     ScanStatus.Status = psCopyMove;
-    ScanStatus.CancelProcess = false;
+    ScanStatus.CancelProcess = FStopRequested; // asked for while its questions were open
     FWentCount = 0;
     FWentBytes = 0;
     const QString TextName = Move ? QStringLiteral("CONST_Moving_x_of_y_Files") : QStringLiteral("CONST_Copying_x_of_y_Files");

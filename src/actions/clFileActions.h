@@ -102,6 +102,9 @@ public:
     // working at the deadline (it is then left to end with the process). No command starts
     // and no notice is shown from then on.
     bool StopWorker(int TimeoutMs);
+    // The user asked to stop the running command (closing the program): it stops between two
+    // files, also when it has not yet started on them (its questions still open).
+    void RequestStop();
     // How the trash worker moves one file; the desktop trash unless set.
     TTrashFunction TrashFile;
     // Handed to each replacement of a file by a link or clone (tests step in with it); it runs
@@ -178,6 +181,7 @@ private:
     bool FRecycling = false;
     bool FRunning = false;
     bool FStopping = false;
+    bool FStopRequested = false;
     // What the running command did: files gone (or replaced) and their bytes.
     int FWentCount = 0;
     int64_t FWentBytes = 0;

@@ -541,7 +541,7 @@ void TPaxmereForm::AskToStopFileAction()
         return;
     }
     FQuitAfterAction = true;
-    ScanStatus.CancelProcess = true;
+    FFileActions->RequestStop();
 }
 
 TResultsMenu *TPaxmereForm::ResultsMenu() const { return FMenus->ResultsMenu(); }

@@ -256,6 +256,39 @@ private slots:
         }
     }
 
+    // Closing while the confirmation is still open, answered Yes: once confirmed, nothing is
+    // deleted, and the program closes.
+    void closeDuringConfirmation()
+    {
+        TestTree Tree;
+        TProgramWindows W;
+        struct TClosingDialogs : TScriptedDialogs
+        {
+            std::function<void()> OnFirst;
+            int ShowNotice(TNoticeRequest &Request) override
+            {
+                if (OnFirst)
+                    std::exchange(OnFirst, nullptr)();
+                return TScriptedDialogs::ShowNotice(Request);
+            }
+        } Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        FillResultsWithFiles(W.Form.Results(), Tree, QStringLiteral("g/a,g/b*,g/c*"));
+        W.Form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
+        QTest::qWait(20);
+        QTemporaryDir Unused;
+        Prepare(W, Dialogs, QStringLiteral("delete"), Unused.path());
+        // The confirmation is answered after the question asked by the closing.
+        Dialogs.NoticeAnswers.prepend({nrYes, false});
+        Dialogs.OnFirst = [&] { W.Form.close(); };
+        Start(W, QStringLiteral("delete"));
+        QTRY_VERIFY(!W.Form.FileActions()->Busy() && !W.Form.isVisible());
+        QCOMPARE(Dialogs.Notices.size(), 2);
+        QCOMPARE(Dialogs.Notices.front().Instruction, StopQuestion);
+        QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("g/a,g/b*,g/c*"));
+    }
+
     void quitWithStalledMount_data()
     {
         QTest::addColumn<QString>("Command");
