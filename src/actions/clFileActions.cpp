@@ -234,7 +234,9 @@ bool TFileActions::ReadDeleteMode()
     if (Busy() || FStopping || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
+    // A stop of the last command must not cut short the file work before this one's questions.
     FStopRequested = false;
+    ScanStatus.CancelProcess = false;
     RecoverLeftovers();
     return true;
 }
