@@ -177,7 +177,7 @@ private slots:
         TProgramWindows W;
         TScriptedDialogs Dialogs;
         W.Form.SetDialogs(&Dialogs);
-        const int Count = 400;
+        const int Count = 1000;
         QStringList Layout{QStringLiteral("g/f0000")};
         for (int i = 1; i < Count; ++i)
             Layout << QStringLiteral("g/f%1*").arg(i, 4, 10, QLatin1Char('0'));
