@@ -241,6 +241,17 @@ bool TFileActions::ReadDeleteMode()
     return true;
 }
 
+void TFileActions::Hold(bool Held)
+{
+    FHeld = Held;
+    if (FRecycleThread)
+        FRecycleThread->Hold = Held;
+    if (!Held && FRecycleDonePending) {
+        FRecycleDonePending = false;
+        RecycleFinished();
+    }
+}
+
 void TFileActions::RequestStop()
 {
     if (!Busy())
@@ -601,8 +612,13 @@ void TFileActions::StartRecycleWorker(std::vector<size_t> Indices)
     FRecycleIndices = std::move(Indices);
     Worker->SetOnDone([this](TRecycleThread *Done) {
         TakeRecycleOutcomes(Done->Outcomes);
-        RecycleFinished();
+        FRecycleThread = nullptr;
+        if (FHeld)
+            FRecycleDonePending = true; // told once the question is answered
+        else
+            RecycleFinished();
     });
+    Worker->Hold = FHeld;
     for (const size_t i : FRecycleIndices) {
         Worker->FileList << FRecyclePlan[i].Path;
         Worker->Targets.push_back(FRecyclePlan[i]);

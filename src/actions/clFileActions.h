@@ -105,6 +105,9 @@ public:
     // The user asked to stop the running command (closing the program): it stops between two
     // files, also when it has not yet started on them (its questions still open).
     void RequestStop();
+    // While held (a question about stopping is open), the trash worker takes no further file
+    // and its outcome waits; the other commands wait anyway, under the question.
+    void Hold(bool Held);
     // How the trash worker moves one file; the desktop trash unless set.
     TTrashFunction TrashFile;
     // Handed to each replacement of a file by a link or clone (tests step in with it); it runs
@@ -182,6 +185,8 @@ private:
     bool FRunning = false;
     bool FStopping = false;
     bool FStopRequested = false;
+    bool FHeld = false;
+    bool FRecycleDonePending = false; // the trash worker ended while held
     // What the running command did: files gone (or replaced) and their bytes.
     int FWentCount = 0;
     int64_t FWentBytes = 0;

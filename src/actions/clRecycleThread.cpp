@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -67,6 +68,10 @@ void TRecycleThread::Execute()
         }
         // Cancel in the progress window stops the batch between two files.
         for (qsizetype i = 0; i < FileList.size() && Between(); ++i) {
+            while (Hold && Between())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!Between())
+                break;
             FFileStarted = SteadyMs();
             TRecycleOutcome Outcome;
             const QString Path = WithoutEndMark(FileList.at(i));

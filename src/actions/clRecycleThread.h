@@ -59,6 +59,8 @@ public:
         FLeftBehind = true;
         FDetached = true;
     }
+    // While set, the worker waits before its next file (a question to the user is open).
+    std::atomic<bool> Hold{false};
     // While it works: the outcomes so far, safe from any thread.
     std::vector<TRecycleOutcome> OutcomesSoFar() const;
     // How long the file it works on has been going, in ms; 0 between files.

@@ -529,7 +529,11 @@ void TPaxmereForm::AskToStopFileAction()
     const bool WasEnabled = isEnabled();
     setEnabled(true);
     FStopQuestion = true;
+    FFileActions->Hold(true);
     const int Answer = FDialogs->ShowNotice(Request);
+    if (Answer == nrYes)
+        FFileActions->RequestStop();
+    FFileActions->Hold(false);
     FStopQuestion = false;
     if (!WasEnabled && FFileActions->Busy())
         setEnabled(false);
@@ -541,7 +545,6 @@ void TPaxmereForm::AskToStopFileAction()
         return;
     }
     FQuitAfterAction = true;
-    FFileActions->RequestStop();
 }
 
 TResultsMenu *TPaxmereForm::ResultsMenu() const { return FMenus->ResultsMenu(); }

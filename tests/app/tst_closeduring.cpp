@@ -77,6 +77,27 @@ int FilesBelow(const QString &Folder)
 }
 
 // Milliseconds of the monotonic clock, the same in the parent and the child.
+// One group of Count files of which all but the first (g/f0000) are checked.
+const int Count = 1000;
+void FillOneGroup(TProgramWindows &W, TestTree &Tree)
+{
+    QStringList Layout{QStringLiteral("g/f0000")};
+    for (int i = 1; i < Count; ++i)
+        Layout << QStringLiteral("g/f%1*").arg(i, 4, 10, QLatin1Char('0'));
+    FillResultsWithFiles(W.Form.Results(), Tree, Layout.join(u','));
+}
+
+// Shows the main window and lets its first activation restore the settings.
+bool ShowReady(TProgramWindows &W)
+{
+    W.Form.show();
+    W.Form.ShowResultsPage();
+    if (!QTest::qWaitForWindowExposed(&W.Form))
+        return false;
+    QTest::qWait(20);
+    return true;
+}
+
 qint64 Now()
 {
     timespec Time {};
@@ -177,17 +198,10 @@ private slots:
         TProgramWindows W;
         TScriptedDialogs Dialogs;
         W.Form.SetDialogs(&Dialogs);
-        const int Count = 1000;
-        QStringList Layout{QStringLiteral("g/f0000")};
-        for (int i = 1; i < Count; ++i)
-            Layout << QStringLiteral("g/f%1*").arg(i, 4, 10, QLatin1Char('0'));
-        FillResultsWithFiles(W.Form.Results(), Tree, Layout.join(u','));
+        FillOneGroup(W, Tree);
         const QString Trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
         const int InTrash = FilesBelow(Trash);
-        W.Form.show();
-        W.Form.ShowResultsPage();
-        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
-        QTest::qWait(20); // the first activation restores the settings
+        QVERIFY(ShowReady(W));
         Prepare(W, Dialogs, Command, Dest.path());
         Dialogs.NoticeAnswers.enqueue({Yes ? nrYes : nrNo, false});
         Dialogs.NoticeAnswers.enqueue({nrOK, false}); // the outcome
@@ -274,9 +288,7 @@ private slots:
         } Dialogs;
         W.Form.SetDialogs(&Dialogs);
         FillResultsWithFiles(W.Form.Results(), Tree, QStringLiteral("g/a,g/b*,g/c*"));
-        W.Form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&W.Form));
-        QTest::qWait(20);
+        QVERIFY(ShowReady(W));
         QTemporaryDir Unused;
         Prepare(W, Dialogs, QStringLiteral("delete"), Unused.path());
         // The confirmation is answered after the question asked by the closing.
@@ -287,6 +299,52 @@ private slots:
         QCOMPARE(Dialogs.Notices.size(), 2);
         QCOMPARE(Dialogs.Notices.front().Instruction, StopQuestion);
         QCOMPARE(ResultsLayout(W.Form.Results(), Tree.Root()), QStringLiteral("g/a,g/b*,g/c*"));
+    }
+
+    // While the question is open, the trash worker takes no further file; No lets it go on
+    // to the end.
+    void trashWaitsWhileAsked()
+    {
+        TestTree Tree;
+        TProgramWindows W;
+        const QString Trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files");
+        const int Before = FilesBelow(Trash);
+        int WhenAsked = -1, WhenAnswered = -1;
+        struct TWaitingDialogs : TScriptedDialogs
+        {
+            std::function<void()> WhileAsked;
+            int ShowNotice(TNoticeRequest &Request) override
+            {
+                if (Request.Instruction == StopQuestion && WhileAsked)
+                    WhileAsked();
+                return TScriptedDialogs::ShowNotice(Request);
+            }
+        } Dialogs;
+        Dialogs.WhileAsked = [&] {
+            WhenAsked = FilesBelow(Trash);
+            QTest::qWait(500); // the user reads the question
+            WhenAnswered = FilesBelow(Trash);
+        };
+        W.Form.SetDialogs(&Dialogs);
+        FillOneGroup(W, Tree);
+        QVERIFY(ShowReady(W));
+        QTemporaryDir Unused;
+        Prepare(W, Dialogs, QStringLiteral("trash"), Unused.path());
+        Dialogs.NoticeAnswers.enqueue({nrNo, false});
+        Dialogs.NoticeAnswers.enqueue({nrOK, false});
+        QTimer Watch;
+        connect(&Watch, &QTimer::timeout, &W.Form, [&] {
+            if (FilesBelow(Trash) - Before >= 10) {
+                Watch.stop();
+                W.Form.close();
+            }
+        });
+        Watch.start(1);
+        Start(W, QStringLiteral("trash"));
+        QTRY_VERIFY_WITH_TIMEOUT(WhenAnswered >= 0 && !W.Form.FileActions()->Busy(), 60000);
+        QVERIFY2(WhenAnswered - WhenAsked <= 1, qPrintable(QStringLiteral("%1 %2").arg(WhenAsked).arg(WhenAnswered)));
+        QCOMPARE(FilesBelow(Trash) - Before, Count - 1);
+        QVERIFY(W.Form.isVisible());
     }
 
     void quitWithStalledMount_data()
