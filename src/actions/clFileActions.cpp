@@ -3,6 +3,7 @@
 #include "clFreeEstimate.h"
 
 #include "clDialogs.h"
+#include "clFileWorker.h"
 #include "clHideEntries.h"
 #include "clProgress.h"
 #include "clSurvivor.h"
@@ -17,14 +18,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -48,66 +52,14 @@ const char *const DeleteNote[] = {
     "You can use Paxmere to back up files prior to deletion - it is slower, but safer.",
 };
 
-bool IsDirectory(const QString &Path) { return !Path.isEmpty() && StatPath(Path).IsDirectory; }
-
-// One long-lived thread that does the file work of the commands, a job at a time, so that a
-// command over thousands of files does not start a thread for each file. It is never joined:
-// it ends with the process.
-class TFileWorker
+// Whether Path is a folder, looked at on the file worker; a drive that does not answer says no.
+bool IsDirectory(const QString &Path)
 {
-public:
-    static TFileWorker &Instance()
-    {
-        static TFileWorker *Worker = new TFileWorker;
-        return *Worker;
-    }
-    void Post(std::function<void()> Job)
-    {
-        {
-            std::lock_guard Lock(FMutex);
-            FJobs.push_back(std::move(Job));
-        }
-        FReady.notify_one();
-    }
-
-private:
-    TFileWorker() { std::thread([this] { Run(); }).detach(); }
-    [[noreturn]] void Run()
-    {
-        for (;;) {
-            std::function<void()> Job;
-            {
-                std::unique_lock Lock(FMutex);
-                FReady.wait(Lock, [this] { return !FJobs.empty(); });
-                Job = std::move(FJobs.front());
-                FJobs.pop_front();
-            }
-            Job();
-        }
-    }
-
-    std::mutex FMutex;
-    std::condition_variable FReady;
-    std::deque<std::function<void()>> FJobs;
-};
-
-// Runs Work on the file worker while this thread keeps serving its events every 30 ms, so
-// that the windows keep painting while a file system is slow to answer (one removal of a
-// large file can take a tenth of a second, a copy far longer). Work must not touch the
-// results or any window.
-template <typename TWork>
-auto WhilePumping(TWork Work) -> decltype(Work())
-{
-    using TResult = decltype(Work());
-    auto Task = std::make_shared<std::packaged_task<TResult()>>(std::move(Work));
-    std::future<TResult> Done = Task->get_future();
-    TFileWorker::Instance().Post([Task] { (*Task)(); });
-    while (Done.wait_for(std::chrono::milliseconds(30)) != std::future_status::ready)
-        QCoreApplication::processEvents();
-    return Done.get();
+    return !Path.isEmpty()
+        && RunAnswered([Path](const std::function<bool()> &) { return StatPath(Path).IsDirectory; },
+                       FileWorker::QuickLimitMs())
+               .value_or(false);
 }
-
-bool NotCancelled() { return !ScanStatus.CancelProcess; }
 
 // "1 file (12 bytes)", "3 files (1.2 GB)"
 QString FilesText(int Count, int64_t Bytes)
@@ -129,7 +81,80 @@ const char *const ReplaceNote[] = {
 
 void Cancel() { ScanStatus.CancelProcess = true; }
 
+TRemovalCheck NoAnswer()
+{
+    TRemovalCheck Check;
+    Check.Reason = TLeftReason::NoAnswer;
+    return Check;
+}
+
+
 } // namespace
+
+// The drives that did not answer during the running command. A file on one of them, or whose
+// copies lie on one, is left untried: each try would wait the full limit again. The rest of
+// the group of a file left behind is left too, since its worker may still be at work on it.
+class TStuckDrives
+{
+public:
+    // After Target did not answer: each drive it involves (its own, its copies') is asked
+    // once more, briefly, for the folder the file lies in; those that do not answer are stuck.
+    void Add(const TRemovalTarget &Target)
+    {
+        std::map<uint64_t, QString> Folders{{Target.Identity.Device, Target.Path}};
+        if (Target.Survivors) {
+            FGroups.insert(Target.Survivors.get());
+            for (const TSurvivorCandidate &File : Target.Survivors->Files)
+                Folders.emplace(File.Identity.Device, File.Path);
+        }
+        for (const auto &[Device, Path] : Folders) {
+            if (FDevices.count(Device))
+                continue;
+            const QByteArray Folder = PathToBytes(Path.left(qMax<qsizetype>(1, Path.lastIndexOf(u'/'))));
+            const auto Answer = RunAnswered(
+                [Folder](const std::function<bool()> &) {
+                    struct stat Info {};
+                    ::stat(Folder.constData(), &Info);
+                    return true; // answered, whatever it said
+                },
+                ProbeLimitMs);
+            if (!Answer)
+                FDevices.insert(Device);
+        }
+    }
+    bool Holds(const TRemovalTarget &Target) const
+    {
+        if (FDevices.empty() && FGroups.empty())
+            return false;
+        if (FDevices.count(Target.Identity.Device) || FGroups.count(Target.Survivors.get()))
+            return true;
+        if (Target.Survivors)
+            for (const TSurvivorCandidate &File : Target.Survivors->Files)
+                if (FDevices.count(File.Identity.Device))
+                    return true;
+        return false;
+    }
+    // Once a worker was left behind, the files still to do stop sharing what it may still be
+    // using: the protected folders' answers and the real paths of the copies' folders.
+    template <typename TPlan, typename TRemovalOf>
+    void Unshare(TPlan &Plan, size_t From, const std::shared_ptr<TFolderSet> &Protection, TRemovalOf RemovalOf) const
+    {
+        for (size_t i = From; i < Plan.size(); ++i) {
+            TRemovalTarget &Target = RemovalOf(Plan[i]);
+            if (Holds(Target))
+                continue;
+            if (Target.Protection)
+                Target.Protection = Protection;
+            if (Target.Survivors)
+                Target.Survivors->RealFolders.reset();
+        }
+    }
+
+private:
+    static constexpr int ProbeLimitMs = 500;
+    std::set<uint64_t> FDevices;
+    std::set<const TSurvivorGroup *> FGroups;
+};
 
 QString FreesText(const TFreeEstimate &Estimate, TDeleteMode Mode)
 {
@@ -209,15 +234,46 @@ bool TFileActions::ReadDeleteMode()
     if (Busy() || FStopping || (Blocked && Blocked()) || !FDialogs || !FProgressWindow)
         return false;
     FOptions = ReadOptions ? ReadOptions() : TFileActionOptions();
+    // A stop of the last command must not cut short the file work before this one's questions.
+    FStopRequested = false;
+    ScanStatus.CancelProcess = false;
     RecoverLeftovers();
     return true;
+}
+
+void TFileActions::Hold(bool Held)
+{
+    FHeld = Held;
+    if (FRecycleThread)
+        FRecycleThread->Hold = Held;
+    if (!Held && FRecycleDonePending) {
+        FRecycleDonePending = false;
+        RecycleFinished();
+    }
+}
+
+void TFileActions::RequestStop()
+{
+    if (!Busy())
+        return;
+    FStopRequested = true;
+    ScanStatus.CancelProcess = true;
 }
 
 void TFileActions::RecoverLeftovers()
 {
     if (!FDialogs || FStopping)
         return;
-    const TempJournal::TRecovery Done = WhilePumping([] { return TempJournal::Recover(); });
+    // A drive that does not answer leaves the record as it is, for a later command or the next
+    // start; while a recovery left behind still runs, no other one starts beside it.
+    static const auto Recovering = std::make_shared<std::atomic<bool>>(false);
+    if (Recovering->exchange(true))
+        return;
+    const TempJournal::TRecovery Done = RunAnswered([Flag = Recovering](const std::function<bool()> &) {
+                                            TempJournal::TRecovery Result = TempJournal::Recover();
+                                            *Flag = false;
+                                            return Result;
+                                        }).value_or(TempJournal::TRecovery());
     if (Done.Empty())
         return;
     TNoticeRequest Request;
@@ -262,7 +318,11 @@ void TFileActions::DeleteFocusedFile(TResultNode *Focused)
     if (!Focused || Focused->NodeKind == nkGroup || !Focused->Data || !ReadDeleteMode())
         return;
     const QString Path = Focused->Data->FullPath();
-    if (Focused->Data->Name.isEmpty() || !PathTaken(Path))
+    // A file already gone is not asked about; a drive that does not answer is asked about, and
+    // the delete itself then tells what became of the file.
+    if (Focused->Data->Name.isEmpty()
+        || !RunAnswered([Path](const std::function<bool()> &) { return PathTaken(Path); }, FileWorker::QuickLimitMs())
+                .value_or(true))
         return;
     TRunning Running(*this);
     FTargetNodes = {Focused};
@@ -296,11 +356,22 @@ bool TFileActions::BackupAllowed()
             Folders << Node->Data->Dir;
     Folders.removeDuplicates();
     const QString Backup = FDirs.BackupDir;
-    const bool Inside = WhilePumping([&Folders, &Backup] { return TFolderSet(Folders).Covers(Backup); });
+    const std::optional<bool> Inside = RunAnswered(
+        [Folders, Backup](const std::function<bool()> &) { return TFolderSet(Folders).Covers(Backup); });
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Title = QStringLiteral("Back Up Files");
-    if (Inside) {
+    if (!Inside) {
+        Request.Instruction = QStringLiteral("The disk did not answer.");
+        Request.Content = QStringLiteral("Paxmere could not find out where the backup folder ") + Backup
+            + QStringLiteral(" and the searched folders lie: a drive did not answer. Nothing was moved.");
+        Request.Buttons = nbOK;
+        Request.FooterText = QStringLiteral("Action cancelled");
+        Request.FooterIcon = niWarning;
+        FDialogs->ShowNotice(Request);
+        return false;
+    }
+    if (*Inside) {
         Request.Instruction = QStringLiteral("The backup folder lies inside the searched folders.");
         Request.Content = QStringLiteral("The backup folder ") + PathForDisplay(Backup)
             + QStringLiteral(" is inside a searched folder or the folder of a file to back up. Files moved there "
@@ -354,21 +425,24 @@ bool TFileActions::EnsureBackupDir()
     return IsDirectory(FDirs.BackupDir);
 }
 
-TFreeEstimate TFileActions::EstimateFrees() const
+std::optional<TFreeEstimate> TFileActions::EstimateFrees() const
 {
     if (IsReplaceMode(FOptions.DeleteMode)) {
         const TShareKind Kind = FOptions.DeleteMode == dmReflink ? TShareKind::Clone : TShareKind::HardLink;
         std::vector<TReplaceTarget> Plan = PlanReplacement(FTargetNodes, Kind);
-        return WhilePumping([Plan = std::move(Plan), Kind] { return EstimateReplacement(Plan, Kind); });
+        return RunAnswered([Plan = std::move(Plan), Kind](const std::function<bool()> &) {
+            return EstimateReplacement(Plan, Kind);
+        }, FileWorker::QuickLimitMs());
     }
     std::vector<QString> Paths;
     for (const TResultNode *Node : FTargetNodes)
         if (Node->Checked && Node->Data)
             Paths.push_back(Node->Data->FullPath());
-    return WhilePumping([Paths = std::move(Paths)] { return EstimateRemoval(Paths); });
+    return RunAnswered([Paths = std::move(Paths)](const std::function<bool()> &) { return EstimateRemoval(Paths); },
+                       FileWorker::QuickLimitMs());
 }
 
-void TFileActions::FillConfirmation(TNoticeRequest &Request, const TFreeEstimate &Estimate) const
+void TFileActions::FillConfirmation(TNoticeRequest &Request, const std::optional<TFreeEstimate> &Estimate) const
 {
     const TDeleteMode Mode = FOptions.DeleteMode;
     const bool Recycle = Mode == dmRecycle, Replace = IsReplaceMode(Mode);
@@ -421,7 +495,9 @@ void TFileActions::FillConfirmation(TNoticeRequest &Request, const TFreeEstimate
     }
     // What it frees, as found a moment ago: the trash keeps the files (and their space) until
     // it is emptied.
-    Request.Content += NewLine + NewLine + FreesText(Estimate, Mode);
+    Request.Content += NewLine + NewLine
+        + (Estimate ? FreesText(*Estimate, Mode)
+                    : QStringLiteral("What this frees is not known: a drive did not answer in time."));
     if (Replace) {
         Request.Content += NewLine
             + QStringLiteral("Each group keeps at least one file to share, even when \"Prevent deletion of at least one "
@@ -478,7 +554,7 @@ void TFileActions::ConfirmAndDelete()
     ShowProgress(int(FTargetNodes.size()));
     Progress().SetProgressMarquee(true);
     ScanStatus.Status = psDeleting;
-    ScanStatus.CancelProcess = false;
+    ScanStatus.CancelProcess = FStopRequested; // asked for while its questions were open
     FWentCount = 0;
     FWentBytes = 0;
     FFreedBytes = 0;
@@ -505,20 +581,109 @@ void TFileActions::StartRecycle()
     if (FRecycleList.isEmpty() || ScanStatus.CancelProcess) {
         FRecycleList.clear();
         FRecycleTargets.clear();
+        FRecycleNodes.clear();
         Progress().HideProgressWindow();
         ScanStatus.Status = psIdle;
         return;
     }
+    FRecyclePlan = std::move(FRecycleTargets);
+    FRecycleTargets.clear();
+    FRecycleList.clear();
+    FRecycleResults.assign(FRecyclePlan.size(), std::nullopt);
+    FRecycleStuck = std::make_shared<TStuckDrives>();
+    FRecycleStopSeen = 0;
+    std::vector<size_t> All(FRecyclePlan.size());
+    for (size_t i = 0; i < All.size(); ++i)
+        All[i] = i;
+    SetBusy(FRunning, true);
+    if (!FRecycleWatch) {
+        FRecycleWatch = new QTimer(this);
+        FRecycleWatch->setInterval(50);
+        connect(FRecycleWatch, &QTimer::timeout, this, &TFileActions::WatchRecycle);
+    }
+    FRecycleWatch->start();
+    StartRecycleWorker(std::move(All));
+}
+
+void TFileActions::StartRecycleWorker(std::vector<size_t> Indices)
+{
     auto *Worker = new TRecycleThread;
     FRecycleThread = Worker;
-    Worker->SetOnDone([this](TRecycleThread *) { RecycleFinished(); });
-    Worker->FileList = FRecycleList;
-    Worker->Targets = std::move(FRecycleTargets);
+    FRecycleIndices = std::move(Indices);
+    Worker->SetOnDone([this](TRecycleThread *Done) {
+        TakeRecycleOutcomes(Done->Outcomes);
+        FRecycleThread = nullptr;
+        if (FHeld)
+            FRecycleDonePending = true; // told once the question is answered
+        else
+            RecycleFinished();
+    });
+    Worker->Hold = FHeld;
+    for (const size_t i : FRecycleIndices) {
+        Worker->FileList << FRecyclePlan[i].Path;
+        Worker->Targets.push_back(FRecyclePlan[i]);
+    }
     Worker->Trash = TrashFile;
-    FRecycleList.clear();
-    FRecycleTargets.clear();
-    SetBusy(FRunning, true);
     Worker->Start();
+}
+
+void TFileActions::TakeRecycleOutcomes(const std::vector<TRecycleOutcome> &Outcomes)
+{
+    for (size_t i = 0; i < Outcomes.size() && i < FRecycleIndices.size(); ++i)
+        FRecycleResults[FRecycleIndices[i]] = Outcomes[i];
+}
+
+void TFileActions::WatchRecycle()
+{
+    if (!FRecycleThread || FStopping) {
+        FRecycleWatch->stop();
+        return;
+    }
+    const bool Stopped = ScanStatus.CancelProcess;
+    if (Stopped) {
+        if (FRecycleStopSeen == 0)
+            FRecycleStopSeen = GetTickCount64();
+        if (GetTickCount64() - FRecycleStopSeen < FileWorker::StopGraceMs)
+            return;
+    } else if (FRecycleThread->MsOnCurrentFile() < FileWorker::AnswerLimitMs()) {
+        return;
+    }
+    if (FRecycleThread->isFinished())
+        return; // its done notice is on its way
+    // Given up on: what it did is kept, the file it is on is left as not answering. The watch
+    // rests meanwhile (asking the drives again lets events in).
+    FRecycleWatch->stop();
+    TRecycleThread *Worker = FRecycleThread;
+    const std::vector<TRecycleOutcome> Outcomes = Worker->OutcomesSoFar();
+    Worker->LeaveBehind();
+    FileWorker::NoteAbandoned();
+    FRecycleThread = nullptr;
+    TakeRecycleOutcomes(Outcomes);
+    std::vector<size_t> Rest;
+    if (Outcomes.size() < FRecycleIndices.size()) {
+        const size_t Current = FRecycleIndices[Outcomes.size()];
+        FRecycleResults[Current] = TRecycleOutcome{false, NoAnswer()};
+        // The rest goes on after a time limit, not after a stop, and only off the stuck drives.
+        if (!Stopped) {
+            FRecycleStuck->Add(FRecyclePlan[Current]);
+            const std::shared_ptr<TFolderSet> Protected = Protection();
+            for (size_t k = Outcomes.size() + 1; k < FRecycleIndices.size(); ++k) {
+                const size_t i = FRecycleIndices[k];
+                if (FRecycleStuck->Holds(FRecyclePlan[i])) {
+                    FRecycleResults[i] = TRecycleOutcome{false, NoAnswer()};
+                } else {
+                    Rest.push_back(i);
+                }
+            }
+            FRecycleStuck->Unshare(FRecyclePlan, 0, Protected, [](TRemovalTarget &T) -> TRemovalTarget & { return T; });
+        }
+    }
+    if (!Rest.empty()) {
+        StartRecycleWorker(std::move(Rest));
+        FRecycleWatch->start();
+        return;
+    }
+    RecycleFinished();
 }
 
 TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
@@ -533,6 +698,7 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
     for (TRemovalTarget &Target : Plan)
         Target.Protection = Protected;
     TLeftFiles Left;
+    TStuckDrives Stuck;
     for (int i = 0; i < Count; ++i) {
         if (ScanStatus.CancelProcess)
             break;
@@ -542,10 +708,20 @@ TLeftFiles TFileActions::ProcessDeleteTargets(bool Recycle)
         TRemovalTarget &Target = Plan[size_t(i)];
         if (Recycle) {
             FRecycleList << Target.Path + QChar(0);
+            FRecycleNodes.push_back(Node);
             FRecycleTargets.push_back(std::move(Target));
         } else {
             // Taken aside, looked at once more with its proven copy, and only then deleted.
-            const TRemovalCheck Check = WhilePumping([&Target] { return DeleteWithProof(Target, &NotCancelled); });
+            std::optional<TRemovalCheck> Answer;
+            if (!Stuck.Holds(Target))
+                Answer = RunAnswered(
+                    [Target](const std::function<bool()> &Between) { return DeleteWithProof(Target, Between); });
+            // After a stop the batch ends: the drives need no second look.
+            if (!Answer && !ScanStatus.CancelProcess && !Stuck.Holds(Target)) {
+                Stuck.Add(Target);
+                Stuck.Unshare(Plan, size_t(i) + 1, Protection(), [](TRemovalTarget &T) -> TRemovalTarget & { return T; });
+            }
+            const TRemovalCheck Check = Answer.value_or(NoAnswer());
             if (Check.Ok()) {
                 ++FWentCount;
                 FWentBytes += Node->Data->Size;
@@ -609,6 +785,7 @@ void TFileActions::ReplaceFiles()
     for (TReplaceTarget &Target : Plan)
         Target.Removal.Protection = Protected;
     TLeftFiles Left;
+    TStuckDrives Stuck;
     int64_t Freed = 0;
     {
         TResultsUpdate Update(FResults);
@@ -619,8 +796,17 @@ void TFileActions::ReplaceFiles()
             if (!Node->Checked || !Node->Data)
                 continue;
             const TReplaceTarget &Target = Plan[size_t(i)];
-            const TReplaceDone Done = WhilePumping(
-                [&Target, Kind, Hook = ReplaceHook] { return ReplaceOne(Target, Kind, &NotCancelled, Hook); });
+            std::optional<TReplaceDone> Answer;
+            if (!Stuck.Holds(Target.Removal))
+                Answer = RunAnswered([Target, Kind, Hook = ReplaceHook](const std::function<bool()> &Between) {
+                    return ReplaceOne(Target, Kind, Between, Hook);
+                });
+            if (!Answer && !ScanStatus.CancelProcess && !Stuck.Holds(Target.Removal)) {
+                Stuck.Add(Target.Removal);
+                Stuck.Unshare(Plan, size_t(i) + 1, Protection(),
+                              [](TReplaceTarget &T) -> TRemovalTarget & { return T.Removal; });
+            }
+            const TReplaceDone Done = Answer.value_or(TReplaceDone{NoAnswer(), false});
             if (Done.Check.Ok()) {
                 ++FWentCount;
                 if (Done.Freed)
@@ -654,14 +840,14 @@ void TFileActions::ReplaceFiles()
 
 void TFileActions::RecycleFinished()
 {
-    // What the worker could not trash, with its reasons; its own list, read while it waits.
+    if (FRecycleWatch)
+        FRecycleWatch->stop();
+    FRecycleThread = nullptr;
+    // What the workers could not trash, with its reasons.
     TLeftFiles Left;
-    if (FRecycleThread) {
-        const std::vector<TRecycleOutcome> &Outcomes = FRecycleThread->Outcomes;
-        for (size_t i = 0; i < Outcomes.size() && i < size_t(FRecycleThread->FileList.size()); ++i)
-            if (!Outcomes[i].Trashed)
-                Left.Add(FRecycleThread->FileList.at(qsizetype(i)).chopped(1), Outcomes[i].Check, TFileAction::Trash);
-    }
+    for (size_t i = 0; i < FRecycleResults.size(); ++i)
+        if (FRecycleResults[i] && !FRecycleResults[i]->Trashed)
+            Left.Add(FRecyclePlan[i].Path, FRecycleResults[i]->Check, TFileAction::Trash);
     {
         TResultsUpdate Update(FResults);
         // The pass runs also after a cancel: an entry whose file went to the trash must not
@@ -678,10 +864,12 @@ void TFileActions::RecycleFinished()
             Progress().SetProgressText(
                 FormatMessage(TextName, {Progress().ProgressPosition(), Progress().ProgressMaximum()}));
             QCoreApplication::processEvents();
-            Progress().SetProgressPosition(int(FTargetNodes.size()));
-            for (int i = int(FTargetNodes.size()) - 1; i >= 0; --i) {
-                TResultNode *Node = FTargetNodes[size_t(i)];
-                if (Live.count(Node) && Node->Checked && Node->Data && !PathTaken(Node->Data->FullPath())) {
+            Progress().SetProgressPosition(int(FRecycleNodes.size()));
+            for (int i = int(FRecycleNodes.size()) - 1; i >= 0; --i) {
+                TResultNode *Node = FRecycleNodes[size_t(i)];
+                const bool Trashed = size_t(i) < FRecycleResults.size() && FRecycleResults[size_t(i)]
+                    && FRecycleResults[size_t(i)]->Trashed;
+                if (Trashed && Live.count(Node) && Node->Data) {
                     ++FWentCount;
                     FWentBytes += Node->Data->Size;
                     FResults.RemoveFile(Node);
@@ -694,20 +882,27 @@ void TFileActions::RecycleFinished()
             DeleteEmptyGroups(FResults);
         }
     }
+    FRecycleNodes.clear();
+    FRecyclePlan.clear();
+    FRecycleResults.clear();
+    FRecycleIndices.clear();
     ScanStatus.Status = psIdle;
     Progress().HideProgressWindow();
     Summary();
     FTargetNodes.clear();
     AfterFileAction();
-    SetBusy(FRunning, false);
+    // Busy until the outcome is told: a quit asked for meanwhile waits for the notice.
     TellOutcome(QStringLiteral("Recycling Files"),
                 QStringLiteral("Moved ") + FilesText(FWentCount, FWentBytes) + QStringLiteral(" to the trash."), Left);
+    SetBusy(FRunning, false);
 }
 
 bool TFileActions::StopWorker(int TimeoutMs)
 {
     FStopping = true;
     ScanStatus.CancelProcess = true;
+    if (FRecycleWatch)
+        FRecycleWatch->stop();
     // The program is going away: the worker's completion must not run any more.
     if (FRecycleThread)
         FRecycleThread->Detach();
@@ -767,7 +962,7 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
         Move ? QStringLiteral("Please wait while your files are being moved.")
              : QStringLiteral("Please wait while your files are being copied."));
     ScanStatus.Status = psCopyMove;
-    ScanStatus.CancelProcess = false;
+    ScanStatus.CancelProcess = FStopRequested; // asked for while its questions were open
     FWentCount = 0;
     FWentBytes = 0;
     const QString TextName = Move ? QStringLiteral("CONST_Moving_x_of_y_Files") : QStringLiteral("CONST_Copying_x_of_y_Files");
@@ -780,6 +975,9 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
             Target.Protection = Protected;
     }
     TLeftFiles Left;
+    // Every file goes to the one destination: once a file did not answer (its drive or the
+    // destination's), the rest are left untried, since each try would wait the full limit.
+    bool Stuck = false;
     {
         // Moves take entries out; one update keeps the view from redrawing for each.
         TResultsUpdate Update(FResults);
@@ -787,10 +985,13 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
             if (ScanStatus.CancelProcess)
                 break;
             TResultNode *Node = FTargetNodes[size_t(i)];
-            if (Node->Checked && Node->Data) {
+            if (Node->Checked && Node->Data && Stuck) {
+                Left.Add(Plan[size_t(i)].Path, NoAnswer(), Action);
+            } else if (Node->Checked && Node->Data) {
                 const TRemovalTarget &Target = Plan[size_t(i)];
-                const TRemovalCheck Check = WhilePumping([&Target, Move, Record = *Node->Data, &Destination,
-                                                          KeepPath = FOptions.KeepFilePath] {
+                const std::optional<TRemovalCheck> Answer = RunAnswered([Target, Move, Record = *Node->Data, Destination,
+                                                          KeepPath = FOptions.KeepFilePath](
+                                                             const std::function<bool()> &Between) {
                     // A move takes the file from its place first, then looks at it and its
                     // proven copy once more (see RemoveWithProof); a copy needs no proof.
                     const TRemovalStep Step = [&](const TAsideCheck &Last) {
@@ -806,8 +1007,10 @@ void TFileActions::TransferFiles(bool Move, bool Backup)
                                       Outcome.Error, QString(), QString()};
                         return Result;
                     };
-                    return Move ? RemoveWithProof(Target, &NotCancelled, Step) : Step({});
+                    return Move ? RemoveWithProof(Target, Between, Step) : Step({});
                 });
+                Stuck = !Answer;
+                const TRemovalCheck Check = Answer.value_or(NoAnswer());
                 if (!Check.Ok()) {
                     Left.Add(Target.Path, Check, Action);
                 } else {

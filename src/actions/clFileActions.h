@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TDialogs;
 struct TNoticeRequest;
@@ -101,6 +102,12 @@ public:
     // working at the deadline (it is then left to end with the process). No command starts
     // and no notice is shown from then on.
     bool StopWorker(int TimeoutMs);
+    // The user asked to stop the running command (closing the program): it stops between two
+    // files, also when it has not yet started on them (its questions still open).
+    void RequestStop();
+    // While held (a question about stopping is open), the trash worker takes no further file
+    // and its outcome waits; the other commands wait anyway, under the question.
+    void Hold(bool Held);
     // How the trash worker moves one file; the desktop trash unless set.
     TTrashFunction TrashFile;
     // Handed to each replacement of a file by a link or clone (tests step in with it); it runs
@@ -129,6 +136,13 @@ private:
     // Deletes the targets for good, or gathers them for the trash worker; gives what was left.
     TLeftFiles ProcessDeleteTargets(bool Recycle);
     void StartRecycle();
+    // Starts a trash worker on the entries Indices of the batch.
+    void StartRecycleWorker(std::vector<size_t> Indices);
+    // Keeps the outcomes of the running trash worker's entries.
+    void TakeRecycleOutcomes(const std::vector<TRecycleOutcome> &Outcomes);
+    // While the trash worker runs: one that does not answer in time, or soon after a stop,
+    // is left behind; its file is left, and a fresh worker goes on with the rest it can.
+    void WatchRecycle();
     void RecycleFinished();
     void DeletePermanently();
     void ReplaceFiles();
@@ -136,8 +150,9 @@ private:
     PNodeArray CollectTargets(TResultNode *Group) const;
     // The confirmation's title, instruction and content for the mode and the targets.
     // What the command would free now, found on the file worker.
-    struct TFreeEstimate EstimateFrees() const;
-    void FillConfirmation(TNoticeRequest &Request, const struct TFreeEstimate &Estimate) const;
+    // Empty when a drive did not answer in time.
+    std::optional<struct TFreeEstimate> EstimateFrees() const;
+    void FillConfirmation(TNoticeRequest &Request, const std::optional<struct TFreeEstimate> &Estimate) const;
     void TransferFiles(bool Move, bool Backup);
     void FinishTransfer(bool Move, const QString &Destination, const TLeftFiles &Left);
     void AfterFileAction();
@@ -156,10 +171,22 @@ private:
     PNodeArray FTargetNodes;
     QStringList FRecycleList;
     std::vector<TRemovalTarget> FRecycleTargets;
+    std::vector<TResultNode *> FRecycleNodes; // the entry of each file of the list
+    // The trash batch: every file's target, what became of it (empty while not reached),
+    // and which of them the running worker has.
+    std::vector<TRemovalTarget> FRecyclePlan;
+    std::vector<std::optional<TRecycleOutcome>> FRecycleResults;
+    std::vector<size_t> FRecycleIndices;
+    std::shared_ptr<class TStuckDrives> FRecycleStuck;
+    class QTimer *FRecycleWatch = nullptr;
+    int64_t FRecycleStopSeen = 0;
     QPointer<TRecycleThread> FRecycleThread;
     bool FRecycling = false;
     bool FRunning = false;
     bool FStopping = false;
+    bool FStopRequested = false;
+    bool FHeld = false;
+    bool FRecycleDonePending = false; // the trash worker ended while held
     // What the running command did: files gone (or replaced) and their bytes.
     int FWentCount = 0;
     int64_t FWentBytes = 0;

@@ -69,6 +69,9 @@ static QString ReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::OnlyProtected:
         return QStringLiteral("its only copy ") + Check.Other
             + QStringLiteral(" is in a protected folder, and a protected file is never shared by a hard link");
+    case TLeftReason::NoAnswer:
+        return QStringLiteral("the disk did not answer (the drive of the file, of its copy or of the destination "
+                              "stopped responding), so it stays where it was");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

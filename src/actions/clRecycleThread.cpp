@@ -5,6 +5,8 @@
 #include "srTypes.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -13,6 +15,12 @@ QString WithoutEndMark(QString Path)
     if (Path.endsWith(QChar(0)))
         Path.chop(1);
     return Path;
+}
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -34,17 +42,37 @@ TRecycleThread::TRecycleThread()
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
+std::vector<TRecycleOutcome> TRecycleThread::OutcomesSoFar() const
+{
+    std::lock_guard Lock(FOutcomesMutex);
+    return Outcomes;
+}
+
+qint64 TRecycleThread::MsOnCurrentFile() const
+{
+    const qint64 Started = FFileStarted;
+    return Started == 0 ? 0 : qMax<qint64>(1, SteadyMs() - Started);
+}
+
 void TRecycleThread::Execute()
 {
     ScanStatus.Working = true;
     ScanStatus.ThreadWorking = true;
     const std::atomic<bool> &Stop = ScanStatus.CancelProcess;
-    const auto Between = [&Stop] { return !Stop.load(); };
+    const auto Between = [this, &Stop] { return !Stop.load() && !FLeftBehind.load(); };
     const bool Checked = Targets.size() == size_t(FileList.size());
     try {
-        Outcomes.reserve(size_t(FileList.size()));
+        {
+            std::lock_guard Lock(FOutcomesMutex);
+            Outcomes.reserve(size_t(FileList.size()));
+        }
         // Cancel in the progress window stops the batch between two files.
-        for (qsizetype i = 0; i < FileList.size() && !Stop.load(); ++i) {
+        for (qsizetype i = 0; i < FileList.size() && Between(); ++i) {
+            while (Hold && Between())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!Between())
+                break;
+            FFileStarted = SteadyMs();
             TRecycleOutcome Outcome;
             const QString Path = WithoutEndMark(FileList.at(i));
             // Into the trash first, then the last look at the file and its proven copy there;
@@ -61,7 +89,9 @@ void TRecycleThread::Execute()
             };
             Outcome.Check = Checked ? RemoveWithProof(Targets[size_t(i)], Between, Step) : Step({});
             Outcome.Trashed = Outcome.Check.Ok();
+            std::lock_guard Lock(FOutcomesMutex);
             Outcomes.push_back(Outcome);
+            FFileStarted = 0;
         }
     } catch (const std::exception &) {
         // The files that did not go are still there; the notice below tells the rest.
@@ -71,6 +101,10 @@ void TRecycleThread::Execute()
             if (!FDetached)
                 FOnDone(this);
         });
-    ScanStatus.ThreadWorking = false;
-    ScanStatus.Working = false;
+    FFileStarted = 0;
+    // A worker left behind has been replaced: the flags are no longer its own.
+    if (!FLeftBehind) {
+        ScanStatus.ThreadWorking = false;
+        ScanStatus.Working = false;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Moves one file to the trash; false (with the error number in Error) when it stays.
@@ -51,6 +52,19 @@ public:
     void Start() { start(); }
     // From now on the done notice is not run: its owner is going away.
     void Detach() { FDetached = true; }
+    // The worker is given up on (a file that does not answer): the done notice is not run, and
+    // the worker stops at its next check point, putting back a file it had taken aside.
+    void LeaveBehind()
+    {
+        FLeftBehind = true;
+        FDetached = true;
+    }
+    // While set, the worker waits before its next file (a question to the user is open).
+    std::atomic<bool> Hold{false};
+    // While it works: the outcomes so far, safe from any thread.
+    std::vector<TRecycleOutcome> OutcomesSoFar() const;
+    // How long the file it works on has been going, in ms; 0 between files.
+    qint64 MsOnCurrentFile() const;
 
 protected:
     void run() override { Execute(); }
@@ -60,4 +74,7 @@ private:
 
     TNotice FOnDone;
     std::atomic<bool> FDetached{false};
+    std::atomic<bool> FLeftBehind{false};
+    std::atomic<qint64> FFileStarted{0}; // steady clock, ms; 0 between files
+    mutable std::mutex FOutcomesMutex;
 };

@@ -252,7 +252,13 @@ TRemovalCheck RemoveWithProof(const TRemovalTarget &Target, const std::function<
     if (!Check.Ok())
         return Check;
     TRemovalCheck Refusal;
-    Check = Step([&Proof, &Refusal](const QByteArray &NowPath) {
+    Check = Step([&Proof, &Refusal, &Between](const QByteArray &NowPath) {
+        // A stop that came while the file was taken aside (a step left behind on a drive
+        // that did not answer) puts it back.
+        if (Between && !Between()) {
+            Refusal.Reason = TLeftReason::Cancelled;
+            return false;
+        }
         Refusal = Proof.Recheck(NowPath);
         return Refusal.Ok();
     });

@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
@@ -114,6 +115,11 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FSessions.ShowResultsPage = [this] { ShowResultsPage(); };
     FSessions.RunningChanged = [this] { FMenus->UpdateCommandStates(); };
     FFileActions->Blocked = [this] { return FSessions.Running() || Searching() || FAutoSelect->Running(); };
+    // Quitting was asked for during a file action: once it has ended (and told its outcome).
+    connect(FFileActions, &TFileActions::BusyChanged, this, [this](bool Busy) {
+        if (!Busy && FQuitAfterAction)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
     connect(FResultsPage->AutoSelectButton(), &QToolButton::clicked, this, [this] { StartAutoSelect(nullptr); });
     FMenus = new TMainMenus(*this);
     FMenus->BuildResultsMenus();
@@ -150,27 +156,37 @@ TPaxmereForm::~TPaxmereForm()
     // A running selection or trash worker still reaches the results through this thread's
     // events.
     WaitForWorkers();
-    FSearchPage->StoreFilterMasks();
+    SaveState();
     DoneTaskbarProgress();
-    if (!FMainSaved) {
-        StoreTicks();
-        FStorage->Save();
-    }
     // The adapter watches the results, which go before the window's children do.
     delete FItemModel;
     FItemModel = nullptr;
 }
 
-void TPaxmereForm::WaitForWorkers()
+bool TPaxmereForm::WaitForWorkers(int TimeoutMs)
 {
     // A search still running is stopped; its finish notice must still find the window.
     ScanStatus.CancelProcess = true;
     ScanStatus.Pause = false;
+    const QDeadlineTimer Deadline(TimeoutMs);
     // The trash worker stops between files; one stuck in the file system is left to end
     // with the process after a bounded wait.
-    FFileActions->StopWorker(1500);
-    while (FAutoSelect->Running() || Searching())
+    bool Ended = FFileActions->StopWorker(int(qMax<qint64>(0, Deadline.remainingTime())));
+    while ((FAutoSelect->Running() || Searching()) && !Deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return Ended && !FAutoSelect->Running() && !Searching();
+}
+
+void TPaxmereForm::SaveState()
+{
+    if (FStateSaved)
+        return;
+    FStateSaved = true;
+    FSearchPage->StoreFilterMasks();
+    if (!FMainSaved) {
+        StoreTicks();
+        FStorage->Save();
+    }
 }
 
 bool TPaxmereForm::CommandsFree() const
@@ -488,6 +504,14 @@ void TPaxmereForm::ShowMapNetworkDrive()
 
 void TPaxmereForm::closeEvent(QCloseEvent *Event)
 {
+    // A file action under way is stopped only when the user says so, between two files, and
+    // tells what it did before the program ends.
+    if (FFileActions->Busy()) {
+        Event->ignore();
+        if (!FStopQuestion && !FQuitAfterAction)
+            AskToStopFileAction();
+        return;
+    }
     StoreTicks();
     FStorage->Save();
     FMainSaved = true;
@@ -495,6 +519,42 @@ void TPaxmereForm::closeEvent(QCloseEvent *Event)
     if (FHelp)
         FHelp->close();
     QMainWindow::closeEvent(Event);
+}
+
+void TPaxmereForm::AskToStopFileAction()
+{
+    if (!FDialogs)
+        return;
+    TNoticeRequest Request;
+    ResetNoticeDialog(Request);
+    Request.Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
+    Request.Instruction = QStringLiteral("Stop the file action and quit?");
+    Request.Content = QStringLiteral("Paxmere is working on your files. 'Yes' stops after the file it is working on "
+                                     "(a file on a drive that does not answer is left as it is), tells what was done "
+                                     "and then quits. 'No' goes on.");
+    Request.Buttons = TNoticeButtons(nbYes) | nbNo;
+    Request.FooterText = QStringLiteral("Please confirm action");
+    Request.FooterIcon = niQuestion;
+    // The progress window keeps this window disabled; its question must take answers.
+    const bool WasEnabled = isEnabled();
+    setEnabled(true);
+    FStopQuestion = true;
+    FFileActions->Hold(true);
+    const int Answer = FDialogs->ShowNotice(Request);
+    if (Answer == nrYes)
+        FFileActions->RequestStop();
+    FFileActions->Hold(false);
+    FStopQuestion = false;
+    if (!WasEnabled && FFileActions->Busy())
+        setEnabled(false);
+    // The action may have ended while the question was open: then there is nothing to stop.
+    if (Answer != nrYes)
+        return;
+    if (!FFileActions->Busy()) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    FQuitAfterAction = true;
 }
 
 TResultsMenu *TPaxmereForm::ResultsMenu() const { return FMenus->ResultsMenu(); }

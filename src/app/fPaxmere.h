@@ -81,9 +81,12 @@ public:
     // No search, auto selection, file action, trash worker, save or load is under way, so a
     // command may change the results.
     bool CommandsFree() const;
-    // Stops a running search and waits until every worker has delivered its results; the
-    // program's windows must all still exist.
-    void WaitForWorkers();
+    // Stops a running search and waits at most TimeoutMs until every worker has delivered its
+    // results; the program's windows must all still exist. False when one was still at work
+    // (stuck in the file system) at the deadline.
+    bool WaitForWorkers(int TimeoutMs = 1500);
+    // Keeps the window's own stored state (once): ticks, filter masks, position.
+    void SaveState();
 
 signals:
     // The request is complete and the worker is about to start.
@@ -122,6 +125,8 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    // Closing while a file action runs: asks whether to stop it and quit.
+    void AskToStopFileAction();
 
 private:
     // The menus and their commands reach the window's parts and commands directly.
@@ -167,6 +172,11 @@ private:
     TDestinationDirs FDirs;
     bool FKeepFilePath = true;
     bool FMainSaved = false;
+    bool FStateSaved = false;
+    // Closing during a file action: the question is open, or was answered Yes (the program
+    // quits once the action has stopped and told its outcome).
+    bool FStopQuestion = false;
+    bool FQuitAfterAction = false;
     QString FDocumentsPath;
     bool FShown = false;
     bool FActivated = false;

@@ -28,7 +28,5 @@ int main(int argc, char *argv[])
         Paths.removeFirst();
     Windows.Form.SelectStartPaths(Paths);
     Windows.Form.show();
-    const int Result = QApplication::exec();
-    Windows.Finish();
-    return Result;
+    return Windows.Run();
 }

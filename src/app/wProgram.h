@@ -17,6 +17,10 @@ struct TProgramWindows
     // At the end of the run: keeps the Settings section, including options changed from the
     // main window's menus after the dialog last closed.
     void Finish();
+    // Runs the event loop until the program quits, then Finish. A worker stuck in the file
+    // system does not hold the end: after a bounded wait the process ends at once, with the
+    // settings and the main window's state written.
+    int Run();
 
     SettingsStore Store;
     TPaxmereForm Form{Store};

@@ -3,6 +3,7 @@
 #include "clCheckMarks.h"
 #include "clDialogs.h"
 #include "clExcludeDirs.h"
+#include "clFileWorker.h"
 #include "clResultsModel.h"
 #include "clScanArea.h"
 #include "clScanThread.h"
@@ -37,6 +38,20 @@ void TSearchControl::StartSearch()
     TDialogs *Dialogs = FHooks.Dialogs();
     if (ScanStatus.Status == psScanning || !FHooks.CommandsFree() || !Dialogs)
         return;
+    // A search stopped on a drive that did not answer still waits there: a new one would
+    // share its counters.
+    if (ScanStatus.SearchLeftBehind) {
+        TNoticeRequest Request;
+        ResetNoticeDialog(Request);
+        Request.Title = GetMessage(QStringLiteral("CONST_APP_TITLE"));
+        Request.Instruction = QStringLiteral("The last search still waits for a drive that does not answer.");
+        Request.Content = QStringLiteral("A new search can start once that drive answers again (or the drive is "
+                                         "unmounted), or after Paxmere is restarted.");
+        Request.Buttons = nbOK;
+        Request.FooterIcon = niWarning;
+        Dialogs->ShowNotice(Request);
+        return;
+    }
     {
         std::lock_guard<std::mutex> Lock(ScanStatusLock);
         ScanStatus.FilesFound = 0;
@@ -201,4 +216,24 @@ void TSearchControl::UpdateScanTimerTimer()
 {
     if (ScanStatus.Status == psScanning)
         FScanProgress.UpdateView();
+    if (!FScanThread || !ScanStatus.CancelProcess) {
+        FStoppedAt = 0;
+        return;
+    }
+    // Stopped: a worker that has not ended soon after is stuck in the file system. It is
+    // left behind, and the progress window lets the user go on.
+    const int64_t Now = GetTickCount64();
+    if (FStoppedAt == 0)
+        FStoppedAt = Now;
+    if (Now - FStoppedAt < StopGraceMs || FScanThread->isFinished())
+        return;
+    FScanThread->LeaveBehind();
+    FileWorker::NoteAbandoned();
+    FScanThread = nullptr;
+    FStoppedAt = 0;
+    ScanStatus.Status = psIdle;
+    FUpdateScanTimer->stop();
+    FAnnounceEnd = false;
+    emit SearchingChanged();
+    FScanProgress.Finish();
 }

@@ -75,4 +75,8 @@ private:
     QStringList FLastRoots;
     QTimer *FUpdateScanTimer = nullptr;
     bool FAnnounceEnd = false; // the latest search was started with a progress window
+    // When the running search was stopped (ms), while its worker has not ended.
+    int64_t FStoppedAt = 0;
+    // How long a stopped worker may take to end before it is left behind.
+    static constexpr int64_t StopGraceMs = 700;
 };

@@ -173,7 +173,7 @@ public:
     template <typename TDone> bool WaitForDisk(TDone Done)
     {
         for (;;) {
-            if (Done() || ScanStatus.CancelProcess.load(std::memory_order_relaxed))
+            if (Done() || SearchStopped())
                 return false;
             if (Now() - FLastWait.load(std::memory_order_relaxed) < kColdWindowMs)
                 return true;
@@ -746,7 +746,7 @@ void CompareList(TSortedList<TRecord> &List, const TCompareOptions &Options, con
         }
         ++GroupCounter;
     }
-    if (!ScanStatus.CancelProcess.load()) {
+    if (!SearchStopped()) {
         std::lock_guard<std::mutex> Lock(ScanStatusLock);
         ScanStatus.FilesRead += TrailingSingles;
     }

@@ -104,7 +104,7 @@ public:
     {
         std::unique_lock<std::mutex> Lock(FLock);
         for (;;) {
-            if (ScanStatus.CancelProcess.load(std::memory_order_relaxed)) {
+            if (SearchStopped()) {
                 FPending.clear();
                 FMore.notify_all();
                 return nullptr;
@@ -258,7 +258,7 @@ void TScanThread::PlanDirHandles()
     for (size_t K = 0; K < Keep; ++K)
         Wanted[size_t(Order[K])] = 1;
     // A folder comes after its parent, so each opens from the nearest folder already open.
-    for (size_t I = 0; I < N && !ScanStatus.CancelProcess; ++I) {
+    for (size_t I = 0; I < N && !SearchStopped(); ++I) {
         TFolder &F = FFolders[I];
         if (!Wanted[I] || F.Fd >= 0)
             continue;
@@ -341,8 +341,19 @@ void TScanThread::PrepareRequest()
 
 void TScanThread::RunNotice(const TNotice &Handler)
 {
-    if (Handler)
-        RunOnMainThreadAndWait([this, &Handler] { Handler(this); });
+    if (Handler && !FLeftBehind)
+        RunOnMainThreadAndWait([this, &Handler] {
+            if (!FLeftBehind)
+                Handler(this);
+        });
+}
+
+void TScanThread::LeaveBehind()
+{
+    FLeftBehind = true;
+    ScanStatus.SearchLeftBehind = true;
+    // Once it has ended, searches may run again.
+    connect(this, &QThread::finished, [] { ScanStatus.SearchLeftBehind = false; });
 }
 
 void TScanThread::Execute()
@@ -359,7 +370,7 @@ void TScanThread::Execute()
         TWalkQueue Queue;
         TListedCursor RootStore(*this);
         for (const TRoot &Root : PlanRoots()) {
-            if (ScanStatus.CancelProcess)
+            if (SearchStopped())
                 break;
             ProcessRoot(Root, Top, Queue, RootStore);
         }
@@ -378,7 +389,7 @@ void TScanThread::Execute()
         for (std::thread &T : Helpers)
             T.join();
         // A search cancelled while listing hands over no copies: nothing more to put in order.
-        if (!(KeepOnlyCopies && ScanStatus.CancelProcess)) {
+        if (!(KeepOnlyCopies && SearchStopped())) {
             PlanDirHandles();
             EmitInWalkOrder(Top, Listed);
         }
@@ -388,7 +399,7 @@ void TScanThread::Execute()
     FStep = 3;
     RunNotice(FOnStep);
     std::vector<int32_t> Found;
-    if (!ScanStatus.CancelProcess) {
+    if (!SearchStopped()) {
         TCompareOptions Options = CompareOptions;
         Options.Unread = &Unreadable;
         CompareCandidates(Listed, Options, &FDirs, &Found);
@@ -627,7 +638,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
         Queue.Push(Raw);
     }
     CountListed(Count, Bytes);
-    if (Listing.Error() != 0 && !ScanStatus.CancelProcess)
+    if (Listing.Error() != 0 && !SearchStopped())
         Unreadable.Add(FolderPlace(D.Dir), Listing.Error());
 }
 

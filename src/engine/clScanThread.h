@@ -78,6 +78,10 @@ public:
     void SetOnStep(TNotice Handler) { FOnStep = std::move(Handler); }
     void SetOnFinish(TNotice Handler) { FOnFinish = std::move(Handler); }
     void Start() { start(); }
+    // Called on the main thread when the worker, stopped, did not answer in time (stuck in
+    // the file system): its notices no longer run, and it stops at its next check point
+    // even should a later command clear the cancel flag (see ScanStatus.SearchLeftBehind).
+    void LeaveBehind();
 
     // Exposed for tests of the listing rules.
     bool IsExcluded(const QString &Path) const;
@@ -88,6 +92,7 @@ protected:
     void run() override { Execute(); }
 
 private:
+    std::atomic<bool> FLeftBehind{false};
     void Execute();
     void FindHomeTrash();
     bool IsHomeTrash(const QString &Dir) const;

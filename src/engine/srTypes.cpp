@@ -117,8 +117,7 @@ int32_t PackDosDateTime(std::time_t Time)
 
 bool ScanCheckPoint()
 {
-    while (ScanStatus.Pause.load(std::memory_order_relaxed)
-           && !ScanStatus.CancelProcess.load(std::memory_order_relaxed))
+    while (ScanStatus.Pause.load(std::memory_order_relaxed) && !SearchStopped())
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    return !ScanStatus.CancelProcess.load(std::memory_order_relaxed);
+    return !SearchStopped();
 }

@@ -96,6 +96,9 @@ struct TScanStatus
     std::atomic<bool> Working{false};
     std::atomic<bool> ThreadWorking{false};
     std::atomic<bool> CancelProcess{false};
+    // A stopped search whose worker did not answer was left behind: it stops at its next
+    // check point, whatever CancelProcess says by then; cleared when it has ended.
+    std::atomic<bool> SearchLeftBehind{false};
     std::atomic<bool> Pause{false};
     int32_t FilesFound = 0; // locked
     int32_t Groups = 0;
@@ -110,6 +113,12 @@ struct TScanStatus
 };
 
 extern TScanStatus ScanStatus;
+// Whether the search's workers must stop: cancelled, or left behind.
+inline bool SearchStopped()
+{
+    return ScanStatus.CancelProcess.load(std::memory_order_relaxed)
+        || ScanStatus.SearchLeftBehind.load(std::memory_order_relaxed);
+}
 extern std::mutex ScanStatusLock;
 
 // Results-tree node; defined with the results tree.
