@@ -440,13 +440,19 @@ void TPaxmereForm::SelectStartPaths(const QStringList &Paths)
 
 void TPaxmereForm::ApplyStartPaths()
 {
-    QStringList Missing;
-    for (const QString &Path : std::as_const(FStartPaths))
-        if (!FScanModel->RevealAndCheck(Path))
-            Missing << Path;
-    FStartPaths.clear();
-    if (Missing.isEmpty())
+    if (FStartPaths.isEmpty())
         return;
+    const QStringList Paths = FStartPaths;
+    FStartPaths.clear();
+    FScanModel->RevealAndCheck(Paths, [Self = QPointer<TPaxmereForm>(this)](const QStringList &Unplaced,
+                                                                          const QStringList &Missing) {
+        if (Self && (!Unplaced.isEmpty() || !Missing.isEmpty()))
+            Self->TellStartPathsNotTicked(Missing + Unplaced);
+    });
+}
+
+void TPaxmereForm::TellStartPathsNotTicked(const QStringList &Missing)
+{
     // Told once the window is up, above it.
     QTimer::singleShot(0, this, [this, Missing] {
         if (FDialogs)

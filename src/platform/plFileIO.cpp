@@ -1,5 +1,6 @@
 #include "plFileIO.h"
 
+#include "plMainThread.h"
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -63,6 +64,7 @@ TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexc
 
 bool TDirectoryListing::Open(int ParentFd, const char *Path)
 {
+    NoteFileCall("TDirectoryListing::Open");
     Close();
     const int Fd = openat(ParentFd < 0 ? AT_FDCWD : ParentFd, Path,
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -86,6 +88,7 @@ bool TDirectoryListing::Open(int ParentFd, const char *Path)
 
 bool TDirectoryListing::Next(TDirEntry &Entry)
 {
+    NoteFileCall("TDirectoryListing::Next");
     if (!FDir)
         return false;
     for (;;) {
@@ -152,6 +155,7 @@ int TDirectoryListing::Fd() const { return FDir ? dirfd(AsDir(FDir)) : -1; }
 
 TPathInfo StatPath(const char *Path)
 {
+    NoteFileCall("StatPath");
     TPathInfo Info;
     struct stat St;
     if (stat(Path, &St) != 0)
@@ -170,6 +174,7 @@ TPathInfo StatPath(const char *Path)
 
 bool IsSymbolicLink(const char *Path)
 {
+    NoteFileCall("IsSymbolicLink");
     std::string Name(Path);
     while (Name.size() > 1 && Name.back() == '/')
         Name.pop_back();
@@ -179,6 +184,7 @@ bool IsSymbolicLink(const char *Path)
 
 bool RealPath(const char *Path, std::string &Real)
 {
+    NoteFileCall("RealPath");
     char *Resolved = realpath(Path, nullptr);
     if (!Resolved)
         return false;
@@ -189,6 +195,7 @@ bool RealPath(const char *Path, std::string &Real)
 
 bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &Real)
 {
+    NoteFileCall("RealPathAt");
     const int Fd = openat(DirFd, Name, O_PATH | O_CLOEXEC);
     if (Fd < 0)
         return false;
@@ -206,6 +213,7 @@ bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &
 
 int OpenForCompare(int DirFd, const char *Path)
 {
+    NoteFileCall("OpenForCompare");
     const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int At = DirFd < 0 ? AT_FDCWD : DirFd;
     if (NoAtimeAllowed.load(std::memory_order_relaxed)) {
@@ -219,6 +227,7 @@ int OpenForCompare(int DirFd, const char *Path)
 
 int OpenDirectoryAt(int DirFd, const char *Path, uint64_t Device, uint64_t Inode)
 {
+    NoteFileCall("OpenDirectoryAt");
     const int Fd = openat(DirFd < 0 ? AT_FDCWD : DirFd, Path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0)
         return -1;
@@ -236,6 +245,7 @@ void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); 
 
 ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough, bool *Waited)
 {
+    NoteFileCall("ReadAt");
     size_t Done = 0;
     auto *P = static_cast<char *>(Buffer);
     if (Waited) {
@@ -269,12 +279,14 @@ ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enoug
 
 void CloseFile(int Fd)
 {
+    NoteFileCall("CloseFile");
     if (Fd >= 0)
         ::close(Fd);
 }
 
 bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode)
 {
+    NoteFileCall("FileIdentity");
     struct stat St;
     if (fstat(Fd, &St) != 0)
         return false;

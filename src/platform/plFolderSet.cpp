@@ -1,5 +1,6 @@
 #include "plFolderSet.h"
 
+#include "plMainThread.h"
 #include <QFile>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@ constexpr int MaxDepth = 4096;
 
 bool TFolderSet::Covers(const QString &Dir)
 {
+    NoteFileCall("TFolderSet::Covers");
     if (FFolders.isEmpty())
         return false;
     std::lock_guard Lock(FMutex);

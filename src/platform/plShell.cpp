@@ -166,11 +166,9 @@ int FileTypeIconIndex(const QString &Path)
     Q_ASSERT(OnMainThread());
     if (Path.isEmpty())
         return -1;
-    const QFileInfo info(Path);
-    if (!info.exists())
-        return -1;
-    // By name only: painting a row must not read the file's content.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    // By name only, through the overload that takes a name: the one that takes a QFileInfo
+    // stats the file, and painting a row must not touch a disk that may not answer.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(Path, QMimeDatabase::MatchExtension);
     TIconCache &cache = IconCache();
     const auto found = cache.IndexByType.constFind(type.name());
     if (found != cache.IndexByType.constEnd())

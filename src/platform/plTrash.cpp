@@ -1,5 +1,6 @@
 #include "plTrash.h"
 
+#include "plMainThread.h"
 #include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "plMounts.h"
@@ -257,6 +258,7 @@ bool IsTrashLocation(const QString &TrashPath)
 
 QByteArray MountPointOf(const QByteArray &Real)
 {
+    NoteFileCall("MountPointOf");
     QByteArray Best = "/";
     for (const QByteArray &Point : MountPoints())
         if (Point.size() > Best.size() && Real.startsWith(Point)
@@ -267,6 +269,7 @@ QByteArray MountPointOf(const QByteArray &Real)
 
 bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsideCheck &Check, QString *PutBackAs)
 {
+    NoteFileCall("MoveToTrash");
     if (TrashPath)
         TrashPath->clear();
     auto Failed = [Error](int Code) {

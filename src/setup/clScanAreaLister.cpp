@@ -1,5 +1,7 @@
 #include "clScanAreaLister.h"
 
+#include "plMainThread.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -15,6 +17,7 @@ struct TBackgroundRelay::TShared
 
 TFolderListing ListFolder(const QString &Path)
 {
+    NoteFileCall("ListFolder");
     TFolderListing Listing;
     const QDir Dir(Path);
     Listing.Ok = Dir.isReadable();

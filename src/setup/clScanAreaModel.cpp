@@ -1,13 +1,15 @@
 #include "clScanAreaModel.h"
 
+#include "clFolderWatch.h"
 #include "utsCommonFuncs.h"
 
 #include <QAbstractFileIconProvider>
+#include "plFileIO.h"
 #include "plMounts.h"
+#include "plPathBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QLocale>
@@ -33,11 +35,18 @@ const QAbstractFileIconProvider &IconProvider()
     return Provider;
 }
 
-// A local folder named by the places: unresolved when it is not there.
-void CheckFolder(TScanNode &Node, const QString &DocumentsPath)
+bool IsFolderOnDisk(const QString &Path)
 {
-    Node.Resolved = QFileInfo(Node.Path).isDir();
-    InitScanNode(Node, DocumentsPath);
+    return StatPath(PathToBytes(Path).constData()).IsDirectory;
+}
+
+// The place most closely holding Target among Places, when it is one of them or lies below.
+bool PlaceHolds(const QString &Place, const QString &Target)
+{
+    const QString P = QDir::cleanPath(Place);
+    return !P.isEmpty()
+           && (Target == P || P == QLatin1String("/")
+               || (Target.startsWith(P) && Target.at(P.size()) == QLatin1Char('/')));
 }
 
 } // namespace
@@ -47,14 +56,16 @@ TScanAreaModel::TScanAreaModel(TScanAreaPlaces Places, QObject *Parent)
 {
     if (!FPlaces.Lister)
         FPlaces.Lister = &ListFolder;
+    if (!FPlaces.IsFolder)
+        FPlaces.IsFolder = &IsFolderOnDisk;
     auto Desktop = NewNode(&FRoot, skDesktop, QStringLiteral("Desktop"), QString());
     Desktop->Row = 0;
     FRoot.Shown.push_back(Desktop.get());
     FRoot.Children.push_back(std::move(Desktop));
     FRoot.Listed = true;
 
-    FFolderWatcher = new QFileSystemWatcher(this);
-    connect(FFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &TScanAreaModel::FolderChanged);
+    FFolderWatch = new TFolderWatch(FPlaces.Background, this);
+    connect(FFolderWatch, &TFolderWatch::Changed, this, &TScanAreaModel::FolderChanged);
     if (!FPlaces.MountTable.isEmpty()) {
         FMountWatcher = new TMountWatcher(FPlaces.MountTable, this);
         connect(FMountWatcher, &TMountWatcher::Changed, this, &TScanAreaModel::RereadMounts);
@@ -93,7 +104,7 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::DriveNodes(TScanNode *Co
     for (const QString &Drive : Drives) {
         const QString Name = Drive == QLatin1String("/") ? QStringLiteral("File System") : QFileInfo(Drive).fileName();
         Children.push_back(NewNode(Computer, skItem, Name.isEmpty() ? Drive : Name, Drive));
-        CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+        CheckFolder(*Children.back());
     }
     return Children;
 }
@@ -132,13 +143,13 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::PlaceChildren(TScanNode 
             && QDir::cleanPath(FPlaces.HomePath) != QDir::cleanPath(FPlaces.DocumentsPath)) {
             Children.push_back(NewNode(Node, skItem, QStringLiteral("Home"), FPlaces.HomePath));
             Children.back()->IsHome = true;
-            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+            CheckFolder(*Children.back());
         }
         if (!FPlaces.DocumentsPath.isEmpty()) {
             const QString Name = QFileInfo(FPlaces.DocumentsPath).fileName();
             Children.push_back(NewNode(Node, skItem, Name.isEmpty() ? FPlaces.DocumentsPath : Name,
                                        FPlaces.DocumentsPath));
-            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+            CheckFolder(*Children.back());
         }
         Children.push_back(NewNode(Node, skComputer, QStringLiteral("Computer"), QString()));
         Children.push_back(NewNode(Node, skNetwork, QStringLiteral("Network"), QString()));
@@ -176,11 +187,12 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::ListingNodes(TScanNode *
 
 void TScanAreaModel::ListChildren(TScanNode *Node)
 {
-    if (!Node || Node->Listed || Node->Loading || !Node->Resolved || !Node->CanDescend())
+    if (!Node || Node->Listed || Node->Loading || !(Node->Resolved || Node->Checking) || !Node->CanDescend())
         return;
     if (Node->Kind == skDesktop || Node->Kind == skComputer || Node->Kind == skNetwork) {
         Node->Listed = true;
         MergeChildren(Node, PlaceChildren(Node));
+        StartChecks(Node);
         return;
     }
     if (!FPlaces.Background) {
@@ -204,6 +216,11 @@ void TScanAreaModel::ListChildren(TScanNode *Node)
             InsertChild(N, 0, std::move(Placeholder));
         },
         Qt::QueuedConnection);
+    if (Node->Checking) {
+        // Read once it is found to be a folder (CheckArrived).
+        FPending.insert(Node->Id, Node);
+        return;
+    }
     StartListing(Node);
 }
 
@@ -419,9 +436,60 @@ void TScanAreaModel::RemoveChildren(TScanNode *Node, size_t Position, size_t Cou
         endRemoveRows();
 }
 
+void TScanAreaModel::CheckFolder(TScanNode &Node) const
+{
+    if (!FPlaces.Background) {
+        Node.Resolved = FPlaces.IsFolder(Node.Path);
+    } else {
+        // Looked at by StartChecks once the node is in the tree; until then it cannot be
+        // ticked or opened.
+        Node.Resolved = false;
+        Node.Checking = true;
+    }
+    InitScanNode(Node, FPlaces.DocumentsPath);
+}
+
+void TScanAreaModel::StartChecks(TScanNode *Parent)
+{
+    for (const auto &Child : Parent->Children) {
+        if (!Child->Checking || FChecking.contains(Child->Id))
+            continue;
+        FChecking.insert(Child->Id, Child.get());
+        FRelay->Run<bool>([IsFolder = FPlaces.IsFolder, Path = Child->Path] { return IsFolder(Path); },
+                          [this, Id = Child->Id](bool Found) { CheckArrived(Id, Found); });
+    }
+}
+
+void TScanAreaModel::CheckArrived(quint64 Id, bool Found)
+{
+    TScanNode *Node = FChecking.take(Id);
+    if (!Node)
+        return; // it went meanwhile
+    Node->Checking = false;
+    // Its check box comes now, or its children go: the views lay its rows out anew.
+    emit layoutAboutToBeChanged();
+    Node->Resolved = Found;
+    InitScanNode(*Node, FPlaces.DocumentsPath);
+    emit layoutChanged();
+    if (Node->Loading && !Node->Pending) {
+        // It was opened while being looked at.
+        if (Found) {
+            StartListing(Node);
+        } else {
+            FPending.remove(Id);
+            ApplyListing(Node, TFolderListing());
+        }
+    }
+    if (!Found)
+        SetWatched(Node, false);
+    TickAwaited();
+    PlaceReveals();
+}
+
 void TScanAreaModel::Forget(TScanNode *Node)
 {
     FPending.remove(Node->Id);
+    FChecking.remove(Node->Id);
     SetWatched(Node, false);
     for (const auto &Child : Node->Children)
         Forget(Child.get());
@@ -435,8 +503,10 @@ void TScanAreaModel::RereadMounts()
         if (!FAwaited.contains(Tick))
             Before << Tick;
     if (TScanNode *Computer = PlaceNode(skComputer); Computer && Computer->Listed && FPlaces.Drives) {
-        if (const auto Drives = FPlaces.Drives())
+        if (const auto Drives = FPlaces.Drives()) {
             MergeChildren(Computer, DriveNodes(Computer, *Drives));
+            StartChecks(Computer);
+        }
     }
     if (TScanNode *Network = PlaceNode(skNetwork); Network && Network->Listed && FPlaces.Shares) {
         if (const auto Shares = FPlaces.Shares())
@@ -591,17 +661,17 @@ void TScanAreaModel::SetWatched(TScanNode *Node, bool Watched)
         const QString Path = QDir::cleanPath(Node->Path);
         if (--FWatchCount[Path] <= 0) {
             FWatchCount.remove(Path);
-            FFolderWatcher->removePath(Path);
+            FFolderWatch->Remove(Path);
         }
         return;
     }
     if (FWatched.contains(Node->Id) || Node->Kind != skItem || !Node->IsFolder || Node->Path.isEmpty()
-        || Node->InNetwork || !Node->Resolved)
+        || Node->InNetwork || !(Node->Resolved || Node->Checking))
         return;
     const QString Path = QDir::cleanPath(Node->Path);
     FWatched.insert(Node->Id, Node);
     if (FWatchCount[Path]++ == 0)
-        FFolderWatcher->addPath(Path);
+        FFolderWatch->Add(Path);
 }
 
 void TScanAreaModel::FolderChanged(const QString &Path)
@@ -615,18 +685,30 @@ void TScanAreaModel::FolderChanged(const QString &Path)
         Relist(Node);
 }
 
-bool TScanAreaModel::RevealAndCheck(const QString &Path)
+void TScanAreaModel::RevealAndCheck(const QStringList &Paths, TRevealDone Done)
 {
-    const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-    if (!QFileInfo::exists(Target))
-        return false;
-    auto Holds = [&Target](const QString &Place) {
-        const QString P = QDir::cleanPath(Place);
-        return !P.isEmpty()
-               && (Target == P || P == QLatin1String("/")
-                   || (Target.startsWith(P) && Target.at(P.size()) == QLatin1Char('/')));
+    // Whether they exist is asked away from the window; where they lie is decided here.
+    auto Work = [Paths] {
+        std::vector<TRevealTarget> Targets;
+        for (const QString &Path : Paths) {
+            const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+            Targets.push_back({Path, Target, StatPath(PathToBytes(Target).constData()).Exists});
+        }
+        return Targets;
     };
-    // The place holding it most closely: Home, a share or a drive.
+    auto Arrived = [this, Done = std::move(Done)](std::vector<TRevealTarget> Targets) mutable {
+        FAskedReveals.push_back({std::move(Targets), std::move(Done)});
+        PlaceReveals();
+    };
+    if (!FPlaces.Background)
+        Arrived(Work());
+    else
+        FRelay->Run<std::vector<TRevealTarget>>(std::move(Work), std::move(Arrived));
+}
+
+std::vector<TScanNode *> TScanAreaModel::RevealPlaces(bool &Checking)
+{
+    // The places that can hold an item: Home, the drives and the shares.
     TScanNode *Desktop = FRoot.Children.front().get();
     ListChildren(Desktop);
     std::vector<TScanNode *> Places;
@@ -644,23 +726,60 @@ bool TScanAreaModel::RevealAndCheck(const QString &Path)
             }
         }
     }
-    TScanNode *Best = nullptr;
-    qsizetype BestLength = -1;
-    for (TScanNode *P : Places) {
-        const qsizetype Length = QDir::cleanPath(P->Path).size();
-        // Home wins a tie: it is where the user's own files are shown first.
-        if (P->Resolved && Holds(P->Path) && Length > BestLength) {
-            Best = P;
-            BestLength = Length;
+    Checking = false;
+    for (const TScanNode *P : Places)
+        Checking = Checking || P->Checking;
+    return Places;
+}
+
+void TScanAreaModel::PlaceReveals()
+{
+    if (FAskedReveals.empty())
+        return;
+    bool AnyChecking = false;
+    const std::vector<TScanNode *> Places = RevealPlaces(AnyChecking);
+    for (size_t I = 0; I < FAskedReveals.size();) {
+        TAskedReveal &Asked = FAskedReveals[I];
+        // An item waits while a place that may hold it is still being looked at.
+        bool Wait = false;
+        for (const TRevealTarget &T : Asked.Targets)
+            for (const TScanNode *P : Places)
+                Wait = Wait || (T.Exists && P->Checking && PlaceHolds(P->Path, T.Target));
+        if (Wait) {
+            ++I;
+            continue;
         }
+        QStringList Unplaced, Missing;
+        for (const TRevealTarget &T : Asked.Targets) {
+            if (!T.Exists) {
+                Missing << T.Path;
+                continue;
+            }
+            TScanNode *Best = nullptr;
+            qsizetype BestLength = -1;
+            for (TScanNode *P : Places) {
+                const qsizetype Length = QDir::cleanPath(P->Path).size();
+                // Home wins a tie: it is where the user's own files are shown first.
+                if (P->Resolved && PlaceHolds(P->Path, T.Target) && Length > BestLength) {
+                    Best = P;
+                    BestLength = Length;
+                }
+            }
+            if (!Best) {
+                Unplaced << T.Path;
+                continue;
+            }
+            const QString Base = QDir::cleanPath(Best->Path);
+            const QString Rest = T.Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
+            FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
+        }
+        TRevealDone Done = std::move(Asked.Done);
+        FAskedReveals.erase(FAskedReveals.begin() + qsizetype(I));
+        ContinueReveals();
+        if (Done)
+            Done(Unplaced, Missing);
+        return PlaceReveals(); // the list may have changed meanwhile
     }
-    if (!Best)
-        return false;
-    const QString Base = QDir::cleanPath(Best->Path);
-    const QString Rest = Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
-    FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
-    ContinueReveals();
-    return true;
 }
 
 void TScanAreaModel::ContinueReveals()
@@ -811,14 +930,14 @@ bool TScanAreaModel::hasChildren(const QModelIndex &Parent) const
         return false;
     const TScanNode *P = Parent.isValid() ? NodeOf(Parent) : &FRoot;
     if (!P->Listed)
-        return P->Resolved && P->CanDescend();
+        return (P->Resolved || P->Checking) && P->CanDescend();
     return !P->Shown.empty();
 }
 
 bool TScanAreaModel::canFetchMore(const QModelIndex &Parent) const
 {
     const TScanNode *P = Parent.isValid() ? NodeOf(Parent) : &FRoot;
-    return Parent.column() <= 0 && !P->Listed && !P->Loading && P->Resolved && P->CanDescend();
+    return Parent.column() <= 0 && !P->Listed && !P->Loading && (P->Resolved || P->Checking) && P->CanDescend();
 }
 
 void TScanAreaModel::fetchMore(const QModelIndex &Parent)
@@ -934,7 +1053,7 @@ Qt::ItemFlags TScanAreaModel::flags(const QModelIndex &Index) const
     Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (Index.column() == scName && Node->HasCheckBox)
         Flags |= Qt::ItemIsUserCheckable;
-    if (!Node->Resolved || !Node->CanDescend())
+    if (!(Node->Resolved || Node->Checking) || !Node->CanDescend())
         Flags |= Qt::ItemNeverHasChildren;
     return Flags;
 }

@@ -1,7 +1,5 @@
 #include "wScanAreaView.h"
 
-#include <QFileInfo>
-
 #include "clScanAreaModel.h"
 #include "utsReadableColors.h"
 
@@ -10,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
@@ -113,18 +112,25 @@ void TScanAreaView::Reveal(const QModelIndex &Index)
     FTree->setCurrentIndex(Index);
 }
 
-void TScanAreaView::DropUrls(const QMimeData &Data, QStringList &Refused, QStringList &Missing)
+void TScanAreaView::DropUrls(const QMimeData &Data)
 {
-    for (const QUrl &Url : Data.urls()) {
-        // Only files of this computer can be searched; a remote address would first have
-        // to be mounted.
-        if (Url.isLocalFile() && FModel->RevealAndCheck(Url.toLocalFile()))
-            continue;
-        if (Url.isLocalFile() && !QFileInfo::exists(Url.toLocalFile()))
-            Missing << Url.toLocalFile();
-        else
-            Refused << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
+    // Only files of this computer can be searched; a remote address would first have to be
+    // mounted.
+    QStringList Refused, Local;
+    for (const QUrl &Url : Data.urls())
+        (Url.isLocalFile() ? Local : Refused) << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
+    if (Local.isEmpty()) {
+        if (!Refused.isEmpty())
+            emit DropRefused(Refused, {});
+        return;
     }
+    // The answer comes through the model, which outlives this object's tree only as long as
+    // the window does: it is dropped when this object has gone.
+    FModel->RevealAndCheck(Local, [Self = QPointer<TScanAreaView>(this), Refused](const QStringList &Unplaced,
+                                                                                 const QStringList &Missing) {
+        if (Self && (!Refused.isEmpty() || !Unplaced.isEmpty() || !Missing.isEmpty()))
+            emit Self->DropRefused(Refused + Unplaced, Missing);
+    });
 }
 
 bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
@@ -148,10 +154,7 @@ bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
             return false;
         Drop->setDropAction(Qt::CopyAction);
         Drop->accept();
-        QStringList Refused, Missing;
-        DropUrls(*Drop->mimeData(), Refused, Missing);
-        if (!Refused.isEmpty() || !Missing.isEmpty())
-            emit DropRefused(Refused, Missing);
+        DropUrls(*Drop->mimeData());
         return true;
     }
     default:
