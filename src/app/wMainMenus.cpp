@@ -7,7 +7,9 @@
 #include "clScanArea.h"
 #include "clScanAreaModel.h"
 #include "fProperties.h"
+#include "plFileIO.h"
 #include "plNetworkMount.h"
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsProductInfo.h"
@@ -19,14 +21,16 @@
 #include "wTipsPanel.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <utility>
 
 TMainMenus::TMainMenus(TPaxmereForm &Form) : QObject(&Form), F(Form) {}
 
@@ -198,17 +202,10 @@ void TMainMenus::BuildResultsMenu()
     });
     On("DeleteCheckedinSelectedGroup1", [this] { F.FFileActions->DeleteCheckedInGroup(F.FocusedNode()); });
     // The file commands act on the focused file entry and do nothing on a group.
-    auto OnFile = [this, On](const char *Name, TShellOutcome (*Command)(const TFileData &, const TShellHooks &)) {
-        On(Name, [this, Command] {
-            TResultNode *Node = F.FocusedNode();
-            if (Node && Node->NodeKind == nkFile && Node->Data)
-                Command(*Node->Data, F.FShellHooks);
-        });
-    };
-    OnFile("POpenFile", &OpenFile);
-    OnFile("POpenFileLocation", &ShowInFolder);
-    OnFile("PProperties", &ShowProperties);
-    F.FShellHooks.ShowOwnProperties = [this](const QString &Path) { ShowPropertiesForm(Path, &F); };
+    On("POpenFile", [this] { RunShellCommand(QStringLiteral("Open File"), &OpenFile, false); });
+    On("POpenFileLocation", [this] { RunShellCommand(QStringLiteral("Open File Location"), &ShowInFolder, false); });
+    On("PProperties", [this] { RunShellCommand(QStringLiteral("Properties"), &ShowProperties, true); });
+    F.FShellHooks.ShowOwnProperties = [this](const TShellTarget &Target) { ShowPropertiesForm(Target, &F); };
     // The desktop may say no long after the command: told then, while this window is there.
     F.FShellHooks.Unanswered = [Form = QPointer<TPaxmereForm>(&F)](const QString &Command, const QString &What,
                                                                   const QString &Reason) {
@@ -365,6 +362,29 @@ void TMainMenus::BuildDeleteMenu()
     connect(Item("HIDEEMPTY1"), &QAction::triggered, this, &TMainMenus::SetAutoHide);
 }
 
+void TMainMenus::RunShellCommand(const QString &Caption, TShellCommand Command, bool Properties)
+{
+    const TResultNode *Node = F.FocusedNode();
+    if (!Node || Node->NodeKind != nkFile || !Node->Data)
+        return;
+    const QString Dir = Node->Data->Dir;
+    const QString Name = Node->Data->Name;
+    // The file is looked at on a worker. A disk that has not answered in time is told, and
+    // its late answer is dropped: a file opening minutes after the click would surprise.
+    auto Done = std::make_shared<bool>(false);
+    QTimer::singleShot(ShellLookUpWaitMs, this, [this, Done, Caption, Dir, Name] {
+        if (std::exchange(*Done, true) || !F.FShellHooks.Unanswered)
+            return;
+        F.FShellHooks.Unanswered(Caption, QStringLiteral("\"%1\" in %2 could not be looked at.").arg(Name, Dir),
+                                 QStringLiteral("the disk did not answer"));
+    });
+    FLookUps.Run<TShellTarget>([Dir, Name, Properties] { return LookUpShellTarget(Dir, Name, Properties); },
+                               [this, Done, Command](TShellTarget Target) {
+                                   if (!std::exchange(*Done, true))
+                                       Command(Target, F.FShellHooks);
+                               });
+}
+
 void TMainMenus::RefreshDeleteMenu()
 {
     QMenu *Menu = F.FResultsPage->DeleteMenu();
@@ -385,7 +405,22 @@ void TMainMenus::RefreshDeleteMenu()
     if (Dir.endsWith(QLatin1Char('/')) && Dir.size() > 1)
         Dir.chop(1);
     QString Backup = FillPlaceholders(QStringLiteral("%s '%s'"), {Caption(dmBackup), Dir});
-    if (!QFileInfo(F.FDirs.BackupDir).isDir())
+    // Whether the folder is there is asked anew each time, on a worker; the item shows the
+    // last answer for this folder meanwhile and is brought up to date when the answer comes.
+    const QString BackupDir = F.FDirs.BackupDir;
+    if (!FBackupLooking) {
+        FBackupLooking = true;
+        FLookUps.Run<bool>([BackupDir] { return StatPath(PathToBytes(BackupDir).constData()).IsDirectory; },
+                           [this, BackupDir](bool There) {
+                               FBackupLooking = false;
+                               const bool Changed = FBackupLookedUp != BackupDir || FBackupThere != There;
+                               FBackupLookedUp = BackupDir;
+                               FBackupThere = There;
+                               if (Changed)
+                                   RefreshDeleteMenu();
+                           });
+    }
+    if (FBackupLookedUp == BackupDir && !FBackupThere)
         Backup = FillPlaceholders(QStringLiteral("%s (%s)"),
                                   {Backup, GetMessage(QStringLiteral("CONST_Folder_Does_Not_Exist"))});
     Item("BACKUP1")->setText(Backup);
