@@ -187,7 +187,7 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::ListingNodes(TScanNode *
 
 void TScanAreaModel::ListChildren(TScanNode *Node)
 {
-    if (!Node || Node->Listed || Node->Loading || !(Node->Resolved || Node->Checking) || !Node->CanDescend())
+    if (!Node || Node->Listed || Node->Loading || !Node->Resolved || !Node->CanDescend())
         return;
     if (Node->Kind == skDesktop || Node->Kind == skComputer || Node->Kind == skNetwork) {
         Node->Listed = true;
@@ -216,11 +216,6 @@ void TScanAreaModel::ListChildren(TScanNode *Node)
             InsertChild(N, 0, std::move(Placeholder));
         },
         Qt::QueuedConnection);
-    if (Node->Checking) {
-        // Read once it is found to be a folder (CheckArrived).
-        FPending.insert(Node->Id, Node);
-        return;
-    }
     StartListing(Node);
 }
 
@@ -438,14 +433,10 @@ void TScanAreaModel::RemoveChildren(TScanNode *Node, size_t Position, size_t Cou
 
 void TScanAreaModel::CheckFolder(TScanNode &Node) const
 {
-    if (!FPlaces.Background) {
-        Node.Resolved = FPlaces.IsFolder(Node.Path);
-    } else {
-        // Looked at by StartChecks once the node is in the tree; until then it cannot be
-        // ticked or opened.
-        Node.Resolved = false;
-        Node.Checking = true;
-    }
+    // In the background it is taken to be there until StartChecks hears otherwise: places
+    // nearly always are, and the tree is usable at once.
+    Node.Resolved = FPlaces.Background || FPlaces.IsFolder(Node.Path);
+    Node.Checking = FPlaces.Background;
     InitScanNode(Node, FPlaces.DocumentsPath);
 }
 
@@ -466,24 +457,23 @@ void TScanAreaModel::CheckArrived(quint64 Id, bool Found)
     if (!Node)
         return; // it went meanwhile
     Node->Checking = false;
-    // Its check box comes now, or its children go: the views lay its rows out anew.
+    if (Found)
+        return;
+    // Not there after all: it loses its children and its check box, and its ticks wait for
+    // it to come back.
+    for (const TTickedPlace &Tick : TickedPlaces())
+        if (QDir::cleanPath(Tick.Place) == QDir::cleanPath(Node->Path) && !FAwaited.contains(Tick))
+            FAwaited << Tick;
+    SetWatched(Node, false);
+    if (!Node->Children.empty())
+        RemoveChildren(Node, 0, Node->Children.size());
+    FPending.remove(Node->Id);
+    Node->Pending = Node->Loading = false;
     emit layoutAboutToBeChanged();
-    Node->Resolved = Found;
+    Node->Resolved = false;
+    Node->Listed = false;
     InitScanNode(*Node, FPlaces.DocumentsPath);
     emit layoutChanged();
-    if (Node->Loading && !Node->Pending) {
-        // It was opened while being looked at.
-        if (Found) {
-            StartListing(Node);
-        } else {
-            FPending.remove(Id);
-            ApplyListing(Node, TFolderListing());
-        }
-    }
-    if (!Found)
-        SetWatched(Node, false);
-    TickAwaited();
-    PlaceReveals();
 }
 
 void TScanAreaModel::Forget(TScanNode *Node)
@@ -666,7 +656,7 @@ void TScanAreaModel::SetWatched(TScanNode *Node, bool Watched)
         return;
     }
     if (FWatched.contains(Node->Id) || Node->Kind != skItem || !Node->IsFolder || Node->Path.isEmpty()
-        || Node->InNetwork || !(Node->Resolved || Node->Checking))
+        || Node->InNetwork || !Node->Resolved)
         return;
     const QString Path = QDir::cleanPath(Node->Path);
     FWatched.insert(Node->Id, Node);
@@ -696,9 +686,8 @@ void TScanAreaModel::RevealAndCheck(const QStringList &Paths, TRevealDone Done)
         }
         return Targets;
     };
-    auto Arrived = [this, Done = std::move(Done)](std::vector<TRevealTarget> Targets) mutable {
-        FAskedReveals.push_back({std::move(Targets), std::move(Done)});
-        PlaceReveals();
+    auto Arrived = [this, Done = std::move(Done)](std::vector<TRevealTarget> Targets) {
+        PlaceReveals(std::move(Targets), Done);
     };
     if (!FPlaces.Background)
         Arrived(Work());
@@ -706,7 +695,7 @@ void TScanAreaModel::RevealAndCheck(const QStringList &Paths, TRevealDone Done)
         FRelay->Run<std::vector<TRevealTarget>>(std::move(Work), std::move(Arrived));
 }
 
-std::vector<TScanNode *> TScanAreaModel::RevealPlaces(bool &Checking)
+void TScanAreaModel::PlaceReveals(std::vector<TRevealTarget> Targets, const TRevealDone &Done)
 {
     // The places that can hold an item: Home, the drives and the shares.
     TScanNode *Desktop = FRoot.Children.front().get();
@@ -726,60 +715,33 @@ std::vector<TScanNode *> TScanAreaModel::RevealPlaces(bool &Checking)
             }
         }
     }
-    Checking = false;
-    for (const TScanNode *P : Places)
-        Checking = Checking || P->Checking;
-    return Places;
-}
-
-void TScanAreaModel::PlaceReveals()
-{
-    if (FAskedReveals.empty())
-        return;
-    bool AnyChecking = false;
-    const std::vector<TScanNode *> Places = RevealPlaces(AnyChecking);
-    for (size_t I = 0; I < FAskedReveals.size();) {
-        TAskedReveal &Asked = FAskedReveals[I];
-        // An item waits while a place that may hold it is still being looked at.
-        bool Wait = false;
-        for (const TRevealTarget &T : Asked.Targets)
-            for (const TScanNode *P : Places)
-                Wait = Wait || (T.Exists && P->Checking && PlaceHolds(P->Path, T.Target));
-        if (Wait) {
-            ++I;
+    QStringList Unplaced, Missing;
+    for (const TRevealTarget &T : Targets) {
+        if (!T.Exists) {
+            Missing << T.Path;
             continue;
         }
-        QStringList Unplaced, Missing;
-        for (const TRevealTarget &T : Asked.Targets) {
-            if (!T.Exists) {
-                Missing << T.Path;
-                continue;
+        TScanNode *Best = nullptr;
+        qsizetype BestLength = -1;
+        for (TScanNode *P : Places) {
+            const qsizetype Length = QDir::cleanPath(P->Path).size();
+            // Home wins a tie: it is where the user's own files are shown first.
+            if (P->Resolved && PlaceHolds(P->Path, T.Target) && Length > BestLength) {
+                Best = P;
+                BestLength = Length;
             }
-            TScanNode *Best = nullptr;
-            qsizetype BestLength = -1;
-            for (TScanNode *P : Places) {
-                const qsizetype Length = QDir::cleanPath(P->Path).size();
-                // Home wins a tie: it is where the user's own files are shown first.
-                if (P->Resolved && PlaceHolds(P->Path, T.Target) && Length > BestLength) {
-                    Best = P;
-                    BestLength = Length;
-                }
-            }
-            if (!Best) {
-                Unplaced << T.Path;
-                continue;
-            }
-            const QString Base = QDir::cleanPath(Best->Path);
-            const QString Rest = T.Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
-            FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
         }
-        TRevealDone Done = std::move(Asked.Done);
-        FAskedReveals.erase(FAskedReveals.begin() + qsizetype(I));
-        ContinueReveals();
-        if (Done)
-            Done(Unplaced, Missing);
-        return PlaceReveals(); // the list may have changed meanwhile
+        if (!Best) {
+            Unplaced << T.Path;
+            continue;
+        }
+        const QString Base = QDir::cleanPath(Best->Path);
+        const QString Rest = T.Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
+        FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
     }
+    ContinueReveals();
+    if (Done)
+        Done(Unplaced, Missing);
 }
 
 void TScanAreaModel::ContinueReveals()
@@ -930,14 +892,14 @@ bool TScanAreaModel::hasChildren(const QModelIndex &Parent) const
         return false;
     const TScanNode *P = Parent.isValid() ? NodeOf(Parent) : &FRoot;
     if (!P->Listed)
-        return (P->Resolved || P->Checking) && P->CanDescend();
+        return P->Resolved && P->CanDescend();
     return !P->Shown.empty();
 }
 
 bool TScanAreaModel::canFetchMore(const QModelIndex &Parent) const
 {
     const TScanNode *P = Parent.isValid() ? NodeOf(Parent) : &FRoot;
-    return Parent.column() <= 0 && !P->Listed && !P->Loading && (P->Resolved || P->Checking) && P->CanDescend();
+    return Parent.column() <= 0 && !P->Listed && !P->Loading && P->Resolved && P->CanDescend();
 }
 
 void TScanAreaModel::fetchMore(const QModelIndex &Parent)
@@ -1053,7 +1015,7 @@ Qt::ItemFlags TScanAreaModel::flags(const QModelIndex &Index) const
     Qt::ItemFlags Flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (Index.column() == scName && Node->HasCheckBox)
         Flags |= Qt::ItemIsUserCheckable;
-    if (!(Node->Resolved || Node->Checking) || !Node->CanDescend())
+    if (!Node->Resolved || !Node->CanDescend())
         Flags |= Qt::ItemNeverHasChildren;
     return Flags;
 }

@@ -136,11 +136,6 @@ private:
         QString Target; // absolute and clean
         bool Exists = false;
     };
-    struct TAskedReveal
-    {
-        std::vector<TRevealTarget> Targets;
-        TRevealDone Done;
-    };
     struct TReveal
     {
         quint64 NodeId;    // reached so far
@@ -163,13 +158,12 @@ private:
     std::unique_ptr<TScanNode> NewNode(TScanNode *Parent, TScanNodeKind Kind, const QString &Name,
                                        const QString &Path) const;
     TScanNode *PlaceNode(TScanNodeKind Kind) const;
-    // A place named by a path (home, documents, a drive) can be ticked and opened once it is
-    // found to be a folder: at once without background reading, else by StartChecks.
+    // Whether a place named by a path (home, documents, a drive) is a folder: at once without
+    // background reading, else by StartChecks, which takes it away when it is not.
     void CheckFolder(TScanNode &Node) const;
     void StartChecks(TScanNode *Parent);
     void CheckArrived(quint64 Id, bool Found);
-    std::vector<TScanNode *> RevealPlaces(bool &Checking);
-    void PlaceReveals();
+    void PlaceReveals(std::vector<TRevealTarget> Targets, const TRevealDone &Done);
     TScanNode *NodeById(quint64 Id);
     void StartListing(TScanNode *Node);
     void ListingArrived(quint64 Id, const TFolderListing &Listing);
@@ -198,7 +192,6 @@ private:
     QHash<quint64, TScanNode *> FWatched; // folders watched for changes
     QHash<QString, int> FWatchCount;      // watched paths: how many nodes watch each
     QHash<quint64, TScanNode *> FChecking; // places being looked at
-    std::vector<TAskedReveal> FAskedReveals; // answered, waiting for their places
     TFolderWatch *FFolderWatch = nullptr;
     TMountWatcher *FMountWatcher = nullptr;
     std::vector<TReveal> FReveals;

@@ -662,8 +662,6 @@ private slots:
                 Computer = C.get();
         Model->ListChildren(Computer);
         TScanNode *Root = Computer->Shown.front();
-        // The drive is looked at in the background too: its check box comes once it is found.
-        QTRY_VERIFY(Root->Resolved);
         QVERIFY(Model->SetCheckState(Root, Qt::Checked));
         const QModelIndex RootIndex = Model->IndexOf(Root);
         QVERIFY(Model->canFetchMore(RootIndex));
