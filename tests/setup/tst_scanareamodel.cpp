@@ -654,13 +654,7 @@ private slots:
             return ListFolder(Path);
         };
         auto Model = std::make_unique<TScanAreaModel>(Places);
-        TScanNode *Desktop = Model->TopNodes().front().get();
-        Model->ListChildren(Desktop);
-        TScanNode *Computer = nullptr;
-        for (const auto &C : Desktop->Children)
-            if (C->Kind == skComputer)
-                Computer = C.get();
-        Model->ListChildren(Computer);
+        TScanNode *Computer = ListedComputer(*Model);
         TScanNode *Root = Computer->Shown.front();
         QVERIFY(Model->SetCheckState(Root, Qt::Checked));
         const QModelIndex RootIndex = Model->IndexOf(Root);
@@ -717,13 +711,7 @@ private slots:
         };
         auto Model = std::make_unique<TScanAreaModel>(Places);
         QAbstractItemModelTester Tester(Model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        TScanNode *Desktop = Model->TopNodes().front().get();
-        Model->ListChildren(Desktop);
-        TScanNode *Computer = nullptr;
-        for (const auto &C : Desktop->Children)
-            if (C->Kind == skComputer)
-                Computer = C.get();
-        Model->ListChildren(Computer);
+        TScanNode *Computer = ListedComputer(*Model);
         QCOMPARE(ShownNames(Computer), QStringList({QStringLiteral("root"), QStringLiteral("vol"), QStringLiteral("gone")}));
         TScanNode *GoneNode = Computer->Shown.back();
         TScanNode *VolNode = Computer->Shown.at(1);
@@ -838,6 +826,19 @@ private slots:
     }
 
 private:
+    // Computer, listed, as the view lists it to show it.
+    static TScanNode *ListedComputer(TScanAreaModel &Model)
+    {
+        TScanNode *Desktop = Model.TopNodes().front().get();
+        Model.ListChildren(Desktop);
+        TScanNode *Computer = nullptr;
+        for (const auto &C : Desktop->Children)
+            if (C->Kind == skComputer)
+                Computer = C.get();
+        Model.ListChildren(Computer);
+        return Computer;
+    }
+
     QString P(const QString &Relative) const { return FDir->path() + QLatin1Char('/') + Relative; }
 
     static void Write(const QString &Path, const QByteArray &Data)
