@@ -459,17 +459,16 @@ void TestCommonFuncs::shellIconIndexSharesOneEntryPerFileType()
 
 void TestCommonFuncs::shellIconIndexComesFromTheNameAlone()
 {
-    // The file is never looked at: a name that is not there, or a folder named like a text
-    // file, takes the type its name gives.
+    // The file is never looked at: a name that is not there, or a folder named like an image,
+    // takes the type its name gives. (Endings not seen before in this run, as types are
+    // remembered by the name's ending.)
     QTemporaryDir files;
     QVERIFY(files.isValid());
-    WriteFile(files.filePath(QStringLiteral("a.txt")), "content");
-    QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.txt")));
-    const int text = ShellIconIndex(files.filePath(QStringLiteral("a.txt")), 0);
-    QVERIFY(text >= 0);
-    QCOMPARE(ShellIconIndex(files.filePath(QStringLiteral("missing.txt")), 0), text);
-    QCOMPARE(ShellIconIndex(files.filePath(QStringLiteral("folder.txt")), 0), text);
-    QCOMPARE(ShellIconIndex(QStringLiteral("/no/such/folder/b.txt"), 0), text);
+    QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.gif")));
+    QCOMPARE(ShellIcon(ShellIconIndex(files.filePath(QStringLiteral("folder.gif")), 0)).name(),
+             QStringLiteral("image-x-generic"));
+    QCOMPARE(ShellIcon(ShellIconIndex(QStringLiteral("/no/such/folder/photo.jpeg"), 0)).name(),
+             QStringLiteral("image-x-generic"));
 }
 
 void TestCommonFuncs::shellIconIndexFailures()
