@@ -1,7 +1,6 @@
 #include "clShellCommands.h"
 
 #include "plFileIO.h"
-#include "plPathBytes.h"
 #include "plShell.h"
 
 #include <QDir>
@@ -15,9 +14,9 @@ TShellTarget LookUpShellTarget(const QString &Dir, const QString &Name, bool Pro
     T.Folder = QDir::cleanPath(QDir(Dir).absolutePath());
     T.Name = Name;
     T.Path = QDir(Dir).absoluteFilePath(Name);
-    T.FolderThere = T.FolderGiven && StatPath(PathToBytes(T.Folder).constData()).IsDirectory;
+    T.FolderThere = T.FolderGiven && StatPath(T.Folder).IsDirectory;
     // A file (or a link to one) is there; no name never is.
-    T.FileThere = !Name.isEmpty() && StatPath(PathToBytes(T.Path).constData()).Exists;
+    T.FileThere = !Name.isEmpty() && StatPath(T.Path).Exists;
     if (Properties && T.FileThere) {
         const QFileInfo Info(T.Path);
         T.HasProperties = true;

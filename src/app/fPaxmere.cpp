@@ -8,6 +8,7 @@
 #include "clScanAreaTicks.h"
 #include "clScanThread.h"
 #include "fScanProgress.h"
+#include "plFileIO.h"
 #include "plTaskbarProgress.h"
 #include "wScanAreaView.h"
 #include "fAbout.h"
@@ -33,7 +34,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QPushButton>
@@ -41,6 +41,13 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// How long Help waits to hear whether the guide is there.
+constexpr int HelpLookUpWaitMs = 2000;
+
+} // namespace
 
 TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     : QMainWindow(Parent), FStore(Store)
@@ -347,7 +354,9 @@ void TPaxmereForm::ShowAboutWindow()
 void TPaxmereForm::OpenHelp(QWidget *From)
 {
     const QString File = HelpFile;
-    if (!QFileInfo::exists(File)) {
+    // The guide is looked for on a worker; a folder that does not answer counts as no guide.
+    const auto Exists = [](const QString &Path) { return StatPath(Path).Exists; };
+    if (!AskAboutPaths({File}, Exists, false, HelpLookUpWaitMs).front()) {
         OpenTarget(ProductWebSite());
         return;
     }

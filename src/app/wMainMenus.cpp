@@ -9,7 +9,6 @@
 #include "fProperties.h"
 #include "plFileIO.h"
 #include "plNetworkMount.h"
-#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsProductInfo.h"
@@ -410,7 +409,7 @@ void TMainMenus::RefreshDeleteMenu()
     const QString BackupDir = F.FDirs.BackupDir;
     if (!FBackupLooking) {
         FBackupLooking = true;
-        FLookUps.Run<bool>([BackupDir] { return StatPath(PathToBytes(BackupDir).constData()).IsDirectory; },
+        FLookUps.Run<bool>([BackupDir] { return StatPath(BackupDir).IsDirectory; },
                            [this, BackupDir](bool There) {
                                FBackupLooking = false;
                                const bool Changed = FBackupLookedUp != BackupDir || FBackupThere != There;

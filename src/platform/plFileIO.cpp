@@ -1,6 +1,8 @@
 #include "plFileIO.h"
 
 #include "plMainThread.h"
+#include "plPathBytes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -170,6 +172,11 @@ TPathInfo StatPath(const char *Path)
     Info.Inode = St.st_ino;
     Info.Links = uint32_t(St.st_nlink);
     return Info;
+}
+
+TPathInfo StatPath(const QString &Path)
+{
+    return StatPath(PathToBytes(Path).constData());
 }
 
 bool IsSymbolicLink(const char *Path)

@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+class QString;
+
 // Thin POSIX layer for listing directories and reading files for comparison.
 
 // What a directory entry is, after following a symbolic link once.
@@ -67,6 +69,8 @@ struct TPathInfo
     uint32_t Links = 0;  // names of the file (hard links)
 };
 TPathInfo StatPath(const char *Path);
+// The same for a path as the program carries it (see PathToBytes).
+TPathInfo StatPath(const QString &Path);
 // True when Path itself is a symbolic link (a trailing "/" is ignored).
 bool IsSymbolicLink(const char *Path);
 // The absolute path with every symbolic link, "." and ".." resolved; false when some part

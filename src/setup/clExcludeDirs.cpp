@@ -7,7 +7,6 @@
 #include "clTextLists.h"
 #include "plFileIO.h"
 #include "plMounts.h"
-#include "plPathBytes.h"
 #include "plSettingsStore.h"
 #include "utsCommonFuncs.h"
 
@@ -211,9 +210,8 @@ bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QS
     for (const QString &Root : std::as_const(Roots))
         if (!ExclusionOf(Root, Excluded, Kept).isEmpty())
             InExcluded << Root;
-    const std::vector<bool> Files = AskAboutPaths(
-        InExcluded, [](const QString &Path) { return StatPath(PathToBytes(Path).constData()).IsFile; }, false,
-        FileCheckWaitMs);
+    const std::vector<bool> Files =
+        AskAboutPaths(InExcluded, [](const QString &Path) { return StatPath(Path).IsFile; }, false, FileCheckWaitMs);
     const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [&](const QString &Path) {
         const qsizetype At = InExcluded.indexOf(Path);
         return At >= 0 && Files[size_t(At)];

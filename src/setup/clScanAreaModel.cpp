@@ -6,7 +6,6 @@
 #include <QAbstractFileIconProvider>
 #include "plFileIO.h"
 #include "plMounts.h"
-#include "plPathBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +36,7 @@ const QAbstractFileIconProvider &IconProvider()
 
 bool IsFolderOnDisk(const QString &Path)
 {
-    return StatPath(PathToBytes(Path).constData()).IsDirectory;
+    return StatPath(Path).IsDirectory;
 }
 
 // The place most closely holding Target among Places, when it is one of them or lies below.
@@ -682,7 +681,7 @@ void TScanAreaModel::RevealAndCheck(const QStringList &Paths, TRevealDone Done)
         std::vector<TRevealTarget> Targets;
         for (const QString &Path : Paths) {
             const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-            Targets.push_back({Path, Target, StatPath(PathToBytes(Target).constData()).Exists});
+            Targets.push_back({Path, Target, StatPath(Target).Exists});
         }
         return Targets;
     };

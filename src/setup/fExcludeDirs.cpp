@@ -7,7 +7,6 @@
 #include "clFolderLists.h"
 #include "clTextLists.h"
 #include "plFileIO.h"
-#include "plPathBytes.h"
 #include "utsMessages.h"
 #include "wSetupDialogParts.h"
 
@@ -359,7 +358,7 @@ void TExcludeDirsForm::BrowseClick()
 {
     // At the typed folder when it is one (asked away from the window), else in the home folder.
     QString Start = TypedPath();
-    const auto IsFolder = [](const QString &Path) { return StatPath(PathToBytes(Path).constData()).IsDirectory; };
+    const auto IsFolder = [](const QString &Path) { return StatPath(Path).IsDirectory; };
     if (Start.isEmpty() || !AskAboutPaths({Start}, IsFolder, false, StartFolderWaitMs).front())
         Start = QDir::homePath();
     const QString Chosen = FDialogs.BrowseForFolder(FLook.PickerTitle, Start, false);

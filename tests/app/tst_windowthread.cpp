@@ -228,6 +228,12 @@ void TestWindowThread::windowThreadTouchesNoFile()
     QTRY_COMPARE(Shell.Shown, QStringList{Path});
     QTRY_COMPARE(Shell.Properties, QStringList{Path});
     QCOMPARE(Shell.Told, QStringList());
+    // Help without its guide: the web site instead.
+    QStringList Pages;
+    W.Form.OpenTarget = [&Pages](const QString &Target) { Pages << Target; };
+    W.Form.HelpFile = Tree.Path(QStringLiteral("no guide.html"));
+    W.Form.findChild<QAction *>(QStringLiteral("MenuOpenHelp"))->trigger();
+    QCOMPARE(Pages.size(), 1);
 
     // The scan-area tree: the places, Home and a folder in it, the drives.
     W.Form.ShowSearchPage();
