@@ -3,9 +3,10 @@
 #include "clFolderWatch.h"
 #include "utsCommonFuncs.h"
 
-#include <QAbstractFileIconProvider>
 #include "plFileIO.h"
 #include "plMounts.h"
+
+#include <QAbstractFileIconProvider>
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ bool IsFolderOnDisk(const QString &Path)
     return StatPath(Path).IsDirectory;
 }
 
-// The place most closely holding Target among Places, when it is one of them or lies below.
+// Whether Target (clean and absolute) is the place's folder or lies below it.
 bool PlaceHolds(const QString &Place, const QString &Target)
 {
     const QString P = QDir::cleanPath(Place);
