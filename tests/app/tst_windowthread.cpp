@@ -365,6 +365,15 @@ void TestWindowThread::treeOpensOntoStalledFolders()
         Tree->expand(Home);
         QTest::qWait(10);
     }
+    // A file of the stalled mount dropped from a file manager: looked at on a worker.
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(FHome + QStringLiteral("/stalled/in stalled.txt"))});
+    const QPoint At = Tree->viewport()->rect().center();
+    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &Enter);
+    QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &Drop);
+    QVERIFY(Drop.isAccepted());
     SaveShot(W.Form, QStringLiteral("stalled-tree"));
     // Update reads every listed folder again, Home included.
     W.Form.findChild<QAction *>(QStringLiteral("MenuTreeUpdate"))->trigger();
@@ -376,6 +385,9 @@ void TestWindowThread::treeOpensOntoStalledFolders()
     QVERIFY2(Longest < 100, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(Longest)));
     Stalled.Resume();
     QTRY_COMPARE(ChildNames(Model, StalledRoot), QStringList{QStringLiteral("in stalled.txt")});
+    // The dropped file is ticked once its mount answers.
+    QTRY_COMPARE(Model->index(0, 0, StalledRoot).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(Dialogs.Notices.isEmpty());
 }
 
 int main(int argc, char *argv[])
