@@ -106,6 +106,19 @@ QStringList ChildNames(const QAbstractItemModel *Model, const QModelIndex &Paren
     return Names;
 }
 
+// Drops Urls onto the tree as a file manager does; true when the tree took them.
+bool DropOnto(QTreeView *Tree, const QList<QUrl> &Urls)
+{
+    QMimeData Data;
+    Data.setUrls(Urls);
+    const QPoint At = Tree->viewport()->rect().center();
+    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &Enter);
+    QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Tree->viewport(), &Drop);
+    return Drop.isAccepted();
+}
+
 } // namespace
 
 class TestWindowThread : public QObject
@@ -255,14 +268,8 @@ void TestWindowThread::windowThreadTouchesNoFile()
     ScanTree->collapse(Folder);
 
     // A folder dropped from a file manager is ticked.
-    QMimeData Data;
-    Data.setUrls({QUrl::fromLocalFile(FHome + QStringLiteral("/folder/inner")), QUrl::fromLocalFile(FHome + QStringLiteral("/none"))});
-    const QPoint At = ScanTree->viewport()->rect().center();
-    QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(ScanTree->viewport(), &Enter);
-    QApplication::sendEvent(ScanTree->viewport(), &Drop);
-    QVERIFY(Drop.isAccepted());
+    QVERIFY(DropOnto(ScanTree, {QUrl::fromLocalFile(FHome + QStringLiteral("/folder/inner")),
+                                QUrl::fromLocalFile(FHome + QStringLiteral("/none"))}));
     QTRY_COMPARE(Dialogs.Notices.size(), 1); // the missing one is told
     QTRY_COMPARE(ChildNamed(Model, ChildNamed(Model, Home, QStringLiteral("folder")), QStringLiteral("inner"))
                      .data(Qt::CheckStateRole)
@@ -366,14 +373,7 @@ void TestWindowThread::treeOpensOntoStalledFolders()
         QTest::qWait(10);
     }
     // A file of the stalled mount dropped from a file manager: looked at on a worker.
-    QMimeData Data;
-    Data.setUrls({QUrl::fromLocalFile(FHome + QStringLiteral("/stalled/in stalled.txt"))});
-    const QPoint At = Tree->viewport()->rect().center();
-    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Tree->viewport(), &Enter);
-    QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Tree->viewport(), &Drop);
-    QVERIFY(Drop.isAccepted());
+    QVERIFY(DropOnto(Tree, {QUrl::fromLocalFile(FHome + QStringLiteral("/stalled/in stalled.txt"))}));
     SaveShot(W.Form, QStringLiteral("stalled-tree"));
     // Update reads every listed folder again, Home included.
     W.Form.findChild<QAction *>(QStringLiteral("MenuTreeUpdate"))->trigger();
