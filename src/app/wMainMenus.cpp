@@ -9,6 +9,7 @@
 #include "fProperties.h"
 #include "plFileIO.h"
 #include "plNetworkMount.h"
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsProductInfo.h"
@@ -30,6 +31,13 @@
 #include <QTreeView>
 
 #include <utility>
+
+namespace {
+
+// The reason a file command gives when its file was not looked at in time.
+const QString DiskDidNotAnswer = QStringLiteral("the disk did not answer");
+
+} // namespace
 
 TMainMenus::TMainMenus(TPaxmereForm &Form) : QObject(&Form), F(Form) {}
 
@@ -214,7 +222,9 @@ void TMainMenus::BuildResultsMenu()
         ResetNoticeDialog(Request);
         Request.Title = Command;
         Request.Instruction = What;
-        Request.Content = QStringLiteral("The desktop answered: ") + Reason;
+        Request.Content = Reason == DiskDidNotAnswer
+                              ? QStringLiteral("The disk holding it did not answer in time; nothing was done.")
+                              : QStringLiteral("The desktop answered: ") + Reason;
         Request.Buttons = nbOK;
         Request.FooterIcon = niWarning;
         Form->FDialogs->ShowNotice(Request);
@@ -374,8 +384,9 @@ void TMainMenus::RunShellCommand(const QString &Caption, TShellCommand Command, 
     QTimer::singleShot(ShellLookUpWaitMs, this, [this, Done, Caption, Dir, Name] {
         if (std::exchange(*Done, true) || !F.FShellHooks.Unanswered)
             return;
-        F.FShellHooks.Unanswered(Caption, QStringLiteral("\"%1\" in %2 could not be looked at.").arg(Name, Dir),
-                                 QStringLiteral("the disk did not answer"));
+        F.FShellHooks.Unanswered(
+            Caption, QStringLiteral("\"%1\" in %2 could not be looked at.").arg(PathForDisplay(Name), PathForDisplay(Dir)),
+            DiskDidNotAnswer);
     });
     FLookUps.Run<TShellTarget>([Dir, Name, Properties] { return LookUpShellTarget(Dir, Name, Properties); },
                                [this, Done, Command](TShellTarget Target) {
