@@ -167,7 +167,7 @@ void TMainMenus::TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action)
 
 bool TMainMenus::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == F.FResultsPage->ListView() && Event->type() == QEvent::KeyPress
+    if (Watched == FListView && Event->type() == QEvent::KeyPress
         && ResultsListKey(static_cast<QKeyEvent *>(Event)))
         return true;
     if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
@@ -263,6 +263,7 @@ void TMainMenus::BuildResultsMenu()
     for (const char *Name : {"POpenFile", "PDelete"})
         FResultsMenu->Item(Name)->setShortcutContext(Qt::WidgetShortcut);
     View->installEventFilter(this);
+    FListView = View;
     connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainMenus::UpdateDeleteFileState);
     // Auto Select's key works anywhere on the results page; Ctrl+S saves everywhere.
     QAction *AutoSelectItem = FResultsMenu->Item("PAutoSelect");

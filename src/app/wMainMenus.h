@@ -75,6 +75,9 @@ private:
         QAction *Action;
     };
     std::vector<TOwnKey> FOwnKeys;
+    // The results list, compared by pointer only: the window's pages go one by one at its
+    // end, and the controls still there get events after the list has gone.
+    const QObject *FListView = nullptr;
     // File look-ups on workers; their answers go nowhere once the menus are gone.
     TBackgroundRelay FLookUps{this};
     bool FBackupLooking = false;

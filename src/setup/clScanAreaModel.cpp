@@ -469,10 +469,12 @@ void TScanAreaModel::CheckArrived(quint64 Id, bool Found)
         RemoveChildren(Node, 0, Node->Children.size());
     FPending.remove(Node->Id);
     Node->Pending = Node->Loading = false;
-    emit layoutAboutToBeChanged();
     Node->Resolved = false;
     Node->Listed = false;
     InitScanNode(*Node, FPlaces.DocumentsPath);
+    // No row moves, but its check box and expand arrow go: the views lay the rows out anew
+    // (a view asking for children meanwhile finds none to fetch).
+    emit layoutAboutToBeChanged();
     emit layoutChanged();
 }
 
