@@ -5,6 +5,7 @@
 #include "clExportFormats.h"
 #include "clScanThread.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ namespace {
 void Usage()
 {
     std::fputs("usage: paxmere-scan [--mask M]... [--exclude DIR]... [--min BYTES] [--max BYTES]"
-               " [--threads N] [--cancel-after MS] ROOT...\n",
+               " [--threads N] [--follow-links] [--cancel-after MS] ROOT...\n",
                stderr);
 }
 
@@ -50,7 +51,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication App(argc, argv);
     RaiseOpenFileLimit();
-    const QStringList Args = App.arguments().mid(1);
+    // Arguments in any bytes, as paths are.
+    QStringList Args;
+    for (int I = 1; I < argc; ++I)
+        Args << PathFromBytes(QByteArrayView(argv[I]));
     auto *Worker = new TScanThread;
     Worker->KeepOnlyCopies = true;
     int CancelAfter = -1;
@@ -67,6 +71,8 @@ int main(int argc, char *argv[])
             Worker->MaxSize = Args[++I].toLongLong();
         else if (A == QLatin1String("--threads") && HasValue)
             Worker->CompareOptions.Threads = Args[++I].toInt();
+        else if (A == QLatin1String("--follow-links"))
+            Worker->FollowFolderLinks = true;
         else if (A == QLatin1String("--cancel-after") && HasValue)
             CancelAfter = Args[++I].toInt();
         else if (A.startsWith(QLatin1String("--"))) {

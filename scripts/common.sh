@@ -4,7 +4,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 # xfsprogs, btrfs-progs and bindfs make the real mounts the file-safety tests need.
 # dpkg-dev builds the package's dependencies; appstream, desktop-file-utils and groff-base check its data.
-PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs btrfs-progs bindfs dpkg-dev appstream desktop-file-utils groff-base)
+# fdupes is the reference the search's groups are checked against; strace holds a listing back.
+PACKAGES=(cmake g++ make qt6-base-dev libgl-dev xvfb xauth xdotool xfsprogs btrfs-progs bindfs dpkg-dev appstream desktop-file-utils groff-base fdupes strace)
 
 install_missing() {
   local missing=()

@@ -7,6 +7,8 @@
 #include "clProgress.h"
 #include "clSurvivor.h"
 #include "clTransferCore.h"
+#include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plTempJournal.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -46,7 +48,7 @@ const char *const DeleteNote[] = {
     "You can use Paxmere to back up files prior to deletion - it is slower, but safer.",
 };
 
-bool IsDirectory(const QString &Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
+bool IsDirectory(const QString &Path) { return !Path.isEmpty() && StatPath(Path).IsDirectory; }
 
 // One long-lived thread that does the file work of the commands, a job at a time, so that a
 // command over thousands of files does not start a thread for each file. It is never joined:
@@ -300,7 +302,7 @@ bool TFileActions::BackupAllowed()
     Request.Title = QStringLiteral("Back Up Files");
     if (Inside) {
         Request.Instruction = QStringLiteral("The backup folder lies inside the searched folders.");
-        Request.Content = QStringLiteral("The backup folder ") + Backup
+        Request.Content = QStringLiteral("The backup folder ") + PathForDisplay(Backup)
             + QStringLiteral(" is inside a searched folder or the folder of a file to back up. Files moved there "
                              "would be found again as copies and could be deleted with their originals.")
             + NewLine + NewLine

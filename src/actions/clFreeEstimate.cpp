@@ -1,9 +1,9 @@
 #include "clFreeEstimate.h"
 
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plReplaceFile.h"
 
-#include <QFile>
 
 #include <map>
 #include <set>
@@ -13,7 +13,7 @@ namespace {
 // The entry of the file at Path as it is now; false when it is gone.
 bool EntryNow(const QString &Path, TFreedEntry &Entry)
 {
-    const QByteArray Bytes = QFile::encodeName(Path);
+    const QByteArray Bytes = PathToBytes(Path);
     if (IsSymbolicLink(Bytes.constData())) {
         Entry = TFreedEntry();
         Entry.Links = LinkEntryNames;
@@ -87,7 +87,7 @@ TFreeEstimate EstimateReplacement(const std::vector<TReplaceTarget> &Plan, TShar
         // A clone shares the data of every name of the file at once.
         bool SameDrive = false;
         for (const TSurvivorCandidate &Copy : Copies) {
-            const TPathInfo Info = StatPath(QFile::encodeName(Copy.Path).constData());
+            const TPathInfo Info = StatPath(PathToBytes(Copy.Path).constData());
             if (Info.IsFile && Info.Device == Entry.Device && Info.Inode != Entry.Inode) {
                 SameDrive = true;
                 break;

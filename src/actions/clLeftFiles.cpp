@@ -1,5 +1,7 @@
 #include "clLeftFiles.h"
 
+#include "plPathBytes.h"
+
 #include <QStringList>
 
 namespace {
@@ -104,7 +106,7 @@ QString TLeftFiles::List() const
 {
     QStringList Lines;
     for (int i = 0; i < Count() && i < ListedMax; ++i)
-        Lines << FFiles[size_t(i)].Path + QStringLiteral("\n    ") + FFiles[size_t(i)].Reason;
+        Lines << PathForDisplay(FFiles[size_t(i)].Path) + QStringLiteral("\n    ") + FFiles[size_t(i)].Reason;
     if (Count() > ListedMax)
         Lines << (Count() - ListedMax == 1 ? QStringLiteral("and 1 more file.")
                                            : QStringLiteral("and ") + QString::number(Count() - ListedMax)

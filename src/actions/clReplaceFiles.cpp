@@ -3,8 +3,8 @@
 #include "clResultsModel.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -36,7 +36,7 @@ TLeftReason ReasonOf(TReplaceStatus Status)
 bool IsSymbolicLink(const QString &Path)
 {
     struct stat Info {};
-    return ::lstat(QFile::encodeName(Path).constData(), &Info) == 0 && S_ISLNK(Info.st_mode);
+    return ::lstat(PathToBytes(Path).constData(), &Info) == 0 && S_ISLNK(Info.st_mode);
 }
 
 // The paths of the protected files of Group.
@@ -111,12 +111,12 @@ TReplaceDone ReplaceOne(const TReplaceTarget &Target, TShareKind Kind, const std
     Check = CheckBeforeRemoval(Target.Removal, Between);
     if (Check.Reason == TLeftReason::NoSurvivor) {
         // Its copies may have become further names of this same file: nothing to share then.
-        const TPathInfo Now = StatPath(QFile::encodeName(Target.Removal.Path).constData());
+        const TPathInfo Now = StatPath(PathToBytes(Target.Removal.Path).constData());
         std::vector<TSurvivorCandidate> Others = Target.SameFile;
         if (Target.Removal.Survivors)
             Others.insert(Others.end(), Target.Removal.Survivors->Files.begin(), Target.Removal.Survivors->Files.end());
         for (const TSurvivorCandidate &Other : Others) {
-            const TPathInfo Info = StatPath(QFile::encodeName(Other.Path).constData());
+            const TPathInfo Info = StatPath(PathToBytes(Other.Path).constData());
             if (Info.Exists && Info.Device == Now.Device && Info.Inode == Now.Inode) {
                 Check.Reason = TLeftReason::SameFile;
                 Check.Other = Other.Path;

@@ -3,9 +3,9 @@
 #include "clResultsModel.h"
 #include "clTransferCore.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <map>
@@ -19,7 +19,7 @@ namespace {
 class TOpenFile
 {
 public:
-    explicit TOpenFile(const QString &Path) : FFd(OpenRegularFile(QFile::encodeName(Path).constData())) {}
+    explicit TOpenFile(const QString &Path) : FFd(OpenRegularFile(PathToBytes(Path).constData())) {}
     ~TOpenFile()
     {
         if (FFd >= 0)
@@ -59,8 +59,8 @@ public:
         if (Known != FPaths.end())
             return Known->second;
         std::string Real;
-        const QString Path = RealPath(QFile::encodeName(Folder).constData(), Real)
-            ? QFile::decodeName(QByteArray::fromStdString(Real))
+        const QString Path = RealPath(PathToBytes(Folder).constData(), Real)
+            ? PathFromBytes(Real)
             : Folder;
         FPaths.emplace(Folder, Path);
         return Path;
@@ -166,7 +166,7 @@ TRemovalCheck TRemovalProof::Recheck(const QByteArray &NowPath) const
         return Check;
     // The copy must still be found by its own path as the file proven, and be another file
     // than the one just moved aside: one file seen under two names is gone under the other.
-    const TPathInfo Kept = StatPath(QFile::encodeName(FSurvivorPath).constData());
+    const TPathInfo Kept = StatPath(PathToBytes(FSurvivorPath).constData());
     if (!Kept.Exists || !Kept.IsFile || !MatchesIdentity(Kept, FSurvivor)
         || (Kept.Device == FTarget.Device && Kept.Inode == FTarget.Inode)) {
         Check.Reason = TLeftReason::NotSeparate;
@@ -183,7 +183,7 @@ TRemovalCheck ProveBeforeRemoval(const TRemovalTarget &Target, TRemovalProof &Pr
         Check.Reason = TLeftReason::Protected;
         return Check;
     }
-    const TPathInfo Info = StatPath(QFile::encodeName(Target.Path).constData());
+    const TPathInfo Info = StatPath(PathToBytes(Target.Path).constData());
     if (!Info.Exists) {
         Check.Reason = TLeftReason::Vanished;
         return Check;

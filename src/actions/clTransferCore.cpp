@@ -2,10 +2,10 @@
 
 #include "plFileIO.h"
 #include "plFileTransfer.h"
+#include "plPathBytes.h"
 #include "srTypes.h"
 
-#include <QDir>
-#include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ QString Candidate(const QString &Dir, const QString &Name, int N)
 // Whether something other than a folder has this name; a dangling link counts.
 bool FileExists(const QString &Path)
 {
-    const QByteArray P = QFile::encodeName(Path);
+    const QByteArray P = PathToBytes(Path);
     struct stat Info {};
     if (::lstat(P.constData(), &Info) != 0)
         return false;
@@ -45,11 +45,11 @@ TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, co
                           TTransferMode Mode, const TAsideCheck &Check)
 {
     TTransferOutcome Out;
-    if (Mode == TTransferMode::Move && IsSymbolicLink(QFile::encodeName(Source).constData())) {
+    if (Mode == TTransferMode::Move && IsSymbolicLink(PathToBytes(Source).constData())) {
         Out.Result = TTransferResult::IsLink;
         return Out;
     }
-    const TPathInfo Now = StatPath(QFile::encodeName(Source).constData());
+    const TPathInfo Now = StatPath(PathToBytes(Source).constData());
     if (!Now.Exists) {
         Out.Error = ENOENT;
         return Out;
@@ -58,7 +58,7 @@ TTransferOutcome Transfer(const QString &Source, const TFileIdentity &Listed, co
         Out.Result = TTransferResult::Changed;
         return Out;
     }
-    QDir().mkpath(TargetDir); // a failure shows as a failed copy or move below
+    MakeFolders(TargetDir); // a failure shows as a failed copy or move below
     const QString Name = Source.mid(Source.lastIndexOf(QLatin1Char('/')) + 1);
     for (int N = 0; N <= MaxNumber; ++N) {
         const QString Target = Candidate(TargetDir, Name, N);
@@ -97,7 +97,7 @@ TFileIdentity IdentityOf(const TFileData &Record)
 bool PathTaken(const QString &Path)
 {
     struct stat Info {};
-    return ::lstat(QFile::encodeName(Path).constData(), &Info) == 0;
+    return ::lstat(PathToBytes(Path).constData(), &Info) == 0;
 }
 
 QString UniqueFileName(const QString &Dir, const QString &Name)

@@ -69,8 +69,10 @@ QIcon FooterIcon(const QStyle *Style, TNoticeIcon Icon)
 
 } // namespace
 
+// A notice has a title and a close box only: nothing to minimise or maximise.
 TNoticeDialog::TNoticeDialog(const TNoticeRequest &Request, QWidget *Owner)
-    : QDialog(Owner), FRequest(Request)
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FRequest(Request)
 {
     setWindowTitle(FRequest.Title.trimmed().isEmpty() ? ProgramName() : FRequest.Title);
     setModal(true);

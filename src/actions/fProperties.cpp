@@ -1,5 +1,7 @@
 #include "fProperties.h"
 
+#include "plPathBytes.h"
+
 #include "utsCommonFuncs.h"
 
 #include <QDateTime>
@@ -39,12 +41,12 @@ TPropertiesForm::TPropertiesForm(const TShellTarget &Target, QWidget *Parent)
     : QDialog(Parent)
 {
     setObjectName(QStringLiteral("PropertiesForm"));
-    setWindowTitle(Target.Name % QStringLiteral(" Properties"));
+    setWindowTitle(PathForDisplay(Target.Name) % QStringLiteral(" Properties"));
 
     auto *Form = new QFormLayout;
     Form->setLabelAlignment(Qt::AlignRight);
-    AddRow(Form, QStringLiteral("Name:"), "LName", Target.Name);
-    AddRow(Form, QStringLiteral("Folder:"), "LFolder", QDir::toNativeSeparators(Target.Folder));
+    AddRow(Form, QStringLiteral("Name:"), "LName", PathForDisplay(Target.Name));
+    AddRow(Form, QStringLiteral("Folder:"), "LFolder", PathForDisplay(QDir::toNativeSeparators(Target.Folder)));
     if (!Target.HasProperties) {
         AddRow(Form, QStringLiteral("Status:"), "LStatus", QStringLiteral("The file no longer exists."));
     } else {

@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -59,7 +60,7 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     FDocumentsPath = PersonalFolder();
     setWindowTitle(GetMessage(QStringLiteral("CONST_APP_TITLE")));
     setMinimumWidth(590);
-    resize(980, 640);
+    resize(980, 680); // the search settings fit without scrolling
 
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("PageControl1"));
@@ -310,7 +311,16 @@ void TPaxmereForm::ShowSearchPage()
     // The page's keys (F3) reach it only while the focus is inside; the tree is the first step.
     QWidget *Focus = QApplication::focusWidget();
     if (!Focus || !FSearchPage->isAncestorOf(Focus))
-        FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+        FocusScanTree();
+}
+
+void TPaxmereForm::FocusScanTree()
+{
+    QTreeView *Tree = FSearchPage->ScanTree();
+    // The arrow keys move from a current row: the first one until the user picks another.
+    if (!Tree->currentIndex().isValid() && Tree->model() && Tree->model()->rowCount() > 0)
+        Tree->selectionModel()->setCurrentIndex(Tree->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    Tree->setFocus(Qt::OtherFocusReason);
 }
 
 void TPaxmereForm::ShowResultsPage()
@@ -401,7 +411,7 @@ void TPaxmereForm::changeEvent(QEvent *Event)
         if (FPages->currentWidget() == FResultsPage)
             FocusResultsList(false);
         else
-            FSearchPage->ScanTree()->setFocus(Qt::OtherFocusReason);
+            FocusScanTree();
     }
 }
 
@@ -428,7 +438,7 @@ void TPaxmereForm::FirstActivation()
         FScanModel->RestoreTicks(LoadScanAreaTicks(FStore));
     ApplyStartPaths();
     ShowSearchPage();
-    FSearchPage->ScanTree()->setFocus(); // the first step of a search
+    FocusScanTree(); // the first step of a search
     FResultsPage->Tips()->SetTipIndex(0);
     FResultsPage->Tips()->ShowTip();
 }

@@ -134,6 +134,8 @@ private:
     // Puts the focus on the results list with a current row: the first group when FirstGroup
     // or when none is current.
     void FocusResultsList(bool FirstGroup);
+    // Puts the focus on the scan-area tree, with a current row for the arrow keys.
+    void FocusScanTree();
     void FirstShow();
     void FirstActivation();
     void ApplyStartPaths();

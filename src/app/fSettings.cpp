@@ -1,5 +1,7 @@
 #include "fSettings.h"
 
+#include "wResultsView.h"
+
 #include "plSettingsStore.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -120,8 +122,20 @@ void TColorButton::SetColor(const QColor &Color)
     if (!Color.isValid() || Color == FColor)
         return;
     FColor = Color;
-    setIcon(Swatch(Color, iconSize()));
+    UpdateSwatch();
     emit ColorChanged(Color);
+}
+
+void TColorButton::ShowAutomatic(const QColor &Shown)
+{
+    FAutomatic = Shown;
+    UpdateSwatch();
+}
+
+void TColorButton::UpdateSwatch()
+{
+    setIcon(Swatch(ShownColor(), iconSize()));
+    setToolTip(FAutomatic.isValid() ? tr("Automatic: the colour of the current theme") : QString());
 }
 
 void TColorButton::PickOther()
@@ -252,8 +266,30 @@ QWidget *TSettingsForm::BuildPage()
     Colors->addWidget(FColorBGFile, 2, 2);
     Colors->setColumnStretch(3, 1);
     Layout->addLayout(Colors);
-    for (TColorButton *Button : {FColorGroup, FColorBGGroup, FColorFile, FColorBGFile})
+    FAutomaticColors = new QLabel(tr("The colours follow the desktop's light or dark theme until you choose others."),
+                                  Page);
+    FAutomaticColors->setObjectName(QStringLiteral("LabelAutomaticColors"));
+    FThemeColors = new QLabel(QStringLiteral("<a href=\"theme\">") + tr("Use the colours of the desktop's theme again")
+                                  + QStringLiteral("</a>"),
+                              Page);
+    FThemeColors->setObjectName(QStringLiteral("LabelThemeColors"));
+    FThemeColors->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    for (QLabel *Label : {FAutomaticColors, FThemeColors}) {
+        Label->setWordWrap(true);
+        Label->setContentsMargins(22, 0, 0, 0);
+        Layout->addWidget(Label);
+    }
+    connect(FThemeColors, &QLabel::linkActivated, this, [this] {
+        FColorGroup->SetColor(Qt::black);
+        FColorBGGroup->SetColor(QColor(212, 212, 212));
+        FColorFile->SetColor(QColor(128, 128, 128));
+        FColorBGFile->SetColor(Qt::white);
+    });
+    for (TColorButton *Button : {FColorGroup, FColorBGGroup, FColorFile, FColorBGFile}) {
         connect(Button, &TColorButton::ColorChanged, this, &TSettingsForm::ColorsChanged);
+        connect(Button, &TColorButton::ColorChanged, this, &TSettingsForm::UpdateColorSwatches);
+    }
+    UpdateColorSwatches();
     Layout->addStretch();
 
     // Kept and stored, never shown.
@@ -407,6 +443,26 @@ QString TSettingsForm::DeleteModeCaption(TDeleteMode Mode) const
 
 bool TSettingsForm::AutoUpdate() const { return FAutoUpdate->isChecked(); }
 QString TSettingsForm::BackupDirText() const { return FVaultDir->text(); }
+void TSettingsForm::UpdateColorSwatches()
+{
+    const bool Automatic = TResultsView::AreFactoryColors(GroupTextColor(), GroupBackgroundColor(), FileTextColor(),
+                                                          FileBackgroundColor());
+    const TResultsView::TRowColors Theme = TResultsView::PaletteRowColors(palette());
+    FColorGroup->ShowAutomatic(Automatic ? Theme.GroupText : QColor());
+    FColorBGGroup->ShowAutomatic(Automatic ? Theme.GroupBackground : QColor());
+    FColorFile->ShowAutomatic(Automatic ? Theme.FileText : QColor());
+    FColorBGFile->ShowAutomatic(Automatic ? Theme.FileBackground : QColor());
+    FAutomaticColors->setVisible(Automatic);
+    FThemeColors->setVisible(!Automatic);
+}
+
+void TSettingsForm::changeEvent(QEvent *Event)
+{
+    QDialog::changeEvent(Event);
+    if (Event->type() == QEvent::PaletteChange && FAutomaticColors)
+        UpdateColorSwatches();
+}
+
 QColor TSettingsForm::GroupTextColor() const { return FColorGroup->Color(); }
 QColor TSettingsForm::GroupBackgroundColor() const { return FColorBGGroup->Color(); }
 QColor TSettingsForm::FileTextColor() const { return FColorFile->Color(); }

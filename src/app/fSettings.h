@@ -15,6 +15,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class SettingsStore;
@@ -37,14 +38,20 @@ public:
     void SetColor(const QColor &Color);
     // Replaces the system colour dialog behind "&Other...".
     void SetColorPicker(TColorPicker Picker) { FPicker = std::move(Picker); }
+    // Shows Shown in place of the colour while the colours follow the theme (an invalid
+    // colour shows the button's own colour again).
+    void ShowAutomatic(const QColor &Shown);
+    QColor ShownColor() const { return FAutomatic.isValid() ? FAutomatic : FColor; }
 
 signals:
     void ColorChanged(const QColor &Color);
 
 private:
     void PickOther();
+    void UpdateSwatch();
 
     QColor FColor;
+    QColor FAutomatic;
     TColorPicker FPicker;
 };
 
@@ -130,10 +137,14 @@ signals:
 
 protected:
     void hideEvent(QHideEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     QWidget *BuildPage();
+    // The colour buttons show the theme's colours while the four colours are the ones the
+    // program starts with (which stand for the theme), with a line that says so.
+    void UpdateColorSwatches();
     void BackupDirEdited(const QString &Text);
     void SelectBackupDir();
 
@@ -159,4 +170,6 @@ private:
     TColorButton *FColorFile = nullptr;
     TColorButton *FColorBGFile = nullptr;
     TBackgroundRelay FStartupCheck{this}; // the backup folder looked at once at start
+    QLabel *FAutomaticColors = nullptr;
+    QLabel *FThemeColors = nullptr;
 };

@@ -46,6 +46,7 @@ inline constexpr TStoredProperty MainStoredProperties[] = {
     {"OPT_CheckBox_FilterDocuments", "Checked"},
     {"OPT_CheckBox_FilterImages", "Checked"},
     {"OPT_CheckBox_FilterVideo", "Checked"},
+    {"OPT_CheckBox_FollowFolderLinks", "Checked"},
     {"OPT_CheckBox_IgnoreCustomDirs", "Checked"},
     {"OPT_CheckBox_IgnoreLarger", "Checked"},
     {"OPT_CheckBox_IgnoreSmaller", "Checked"},

@@ -35,9 +35,8 @@ public:
 
 } // namespace
 
-// The colours the settings start with: the palette's colours stand in for them.
-static bool AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
-                             const QColor &FileBackground)
+bool TResultsView::AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
+                                    const QColor &FileBackground)
 {
     return GroupText == QColor(Qt::black) && GroupBackground == QColor(212, 212, 212)
            && FileText == QColor(128, 128, 128) && FileBackground == QColor(Qt::white);
@@ -223,6 +222,13 @@ TResultsView::TRowColors TResultsView::RowColors() const
     const QPalette &P = palette();
     if (FPaletteColors && FPaletteKey == P.cacheKey())
         return *FPaletteColors;
+    FPaletteColors = PaletteRowColors(P);
+    FPaletteKey = P.cacheKey();
+    return *FPaletteColors;
+}
+
+TResultsView::TRowColors TResultsView::PaletteRowColors(const QPalette &P)
+{
     TRowColors colors;
     colors.FileBackground = P.color(QPalette::Base);
     colors.FullText = P.color(QPalette::Text);
@@ -237,8 +243,6 @@ TResultsView::TRowColors TResultsView::RowColors() const
         group = MixColors(colors.FileBackground, colors.FullText, 0.15);
     colors.GroupBackground = group;
     colors.GroupText = colors.FullText;
-    FPaletteColors = colors;
-    FPaletteKey = P.cacheKey();
     return colors;
 }
 

@@ -38,6 +38,11 @@ public:
         QColor GroupText, GroupBackground, FileText, FullText, FileBackground;
     };
     TRowColors RowColors() const;
+    // The colours rows take from Palette when the user chose none.
+    static TRowColors PaletteRowColors(const QPalette &Palette);
+    // The four colours the settings start with, which stand for the palette's colours.
+    static bool AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
+                                 const QColor &FileBackground);
     QColor GroupBackground() const { return RowColors().GroupBackground; }
     QColor FileBackground() const { return RowColors().FileBackground; }
 

@@ -56,6 +56,7 @@ void TSearchControl::StartSearch()
     Worker->Masks = FPage.BuildMaskList();
     Worker->MinSize = FPage.MinSize();
     Worker->MaxSize = FPage.MaxSize();
+    Worker->FollowFolderLinks = FPage.FollowFolderLinks();
     // The search's time counts from here: the notices above may have stayed open a while.
     ScanStatus.Start_Time = FScanProgress.Now();
     FAnnounceEnd = !AreaEmpty;
@@ -115,6 +116,9 @@ void TSearchControl::SearchFinished(TScanThread *Worker)
     // A search that ran to its end without finding a copy says so; a stopped one does not.
     const bool NoCopies = FAnnounceEnd && !ScanStatus.CancelProcess.load() && Worker->Copies.empty();
     const int32_t Listed = Worker->ListedCount;
+    // What could not be read is told also when a copy was found; not after a stop.
+    const int64_t Unread = ScanStatus.CancelProcess.load() ? 0 : Worker->Unreadable.Count();
+    std::vector<TUnreadPlace> UnreadPlaces = Unread > 0 ? Worker->Unreadable.Kept() : std::vector<TUnreadPlace>();
     FAnnounceEnd = false;
     {
         // Many thousand entries take a while: the progress window paints between the steps
@@ -130,14 +134,34 @@ void TSearchControl::SearchFinished(TScanThread *Worker)
     FUpdateScanTimer->stop();
     FScanThread = nullptr; // it releases itself once this returns
     emit SearchingChanged();
-    FScanProgress.Finish();
+    FScanProgress.Finish(Unread);
     FHooks.ResultsReady();
-    // Shown once the worker is let go, over the progress window that reads "Scan finished".
-    if (NoCopies)
-        QTimer::singleShot(0, this, [this, Listed] { ShowNoCopies(Listed); });
+    // Shown once the worker is let go, over the progress window that reads "Scan finished",
+    // one after the other.
+    if (NoCopies || Unread > 0)
+        QTimer::singleShot(0, this, [this, Listed, NoCopies, Unread, Places = std::move(UnreadPlaces)] {
+            if (Unread > 0)
+                ShowUnreadable(Places, Unread);
+            if (NoCopies)
+                ShowNoCopies(Listed);
+        });
+}
+
+void TSearchControl::ShowUnreadable(const std::vector<TUnreadPlace> &Places, int64_t Count)
+{
+    ShowFinishNotice(UnreadCountText(Count) + QStringLiteral(": they were not searched."), UnreadListText(Places, Count),
+                     niWarning);
 }
 
 void TSearchControl::ShowNoCopies(int32_t Listed)
+{
+    ShowFinishNotice(Listed == 1 ? QStringLiteral("No duplicates among 1 file.")
+                                 : FillPlaceholders(QStringLiteral("No duplicates among %s files."),
+                                                    {QLocale().toString(Listed)}),
+                     QString(), niInformation);
+}
+
+void TSearchControl::ShowFinishNotice(const QString &Instruction, const QString &Content, TNoticeIcon Icon)
 {
     TDialogs *Dialogs = FHooks.Dialogs();
     if (!Dialogs)
@@ -145,10 +169,9 @@ void TSearchControl::ShowNoCopies(int32_t Listed)
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Title = QStringLiteral("Search Finished");
-    Request.Instruction = Listed == 1 ? QStringLiteral("No duplicates among 1 file.")
-                                      : FillPlaceholders(QStringLiteral("No duplicates among %s files."),
-                                                         {QLocale().toString(Listed)});
-    Request.FooterIcon = niInformation;
+    Request.Instruction = Instruction;
+    Request.Content = Content;
+    Request.FooterIcon = Icon;
     Dialogs->ShowNotice(Request);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "clDialogs.h"
+#include "clUnreadPlaces.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -58,6 +61,8 @@ private:
     void BuildResultTree(TScanThread *Worker);
     // The one notice of a search that ended without finding a copy among Listed files.
     void ShowNoCopies(int32_t Listed);
+    void ShowUnreadable(const std::vector<TUnreadPlace> &Places, int64_t Count);
+    void ShowFinishNotice(const QString &Instruction, const QString &Content, TNoticeIcon Icon);
     void UpdateScanTimerTimer();
 
     TResultsModel &FResults;

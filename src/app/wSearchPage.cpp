@@ -206,6 +206,12 @@ QWidget *TSearchPage::BuildSettingsPanel()
     DG->addWidget(FProtectDirsCheck, 2, 0);
     FManageProtectDirs = ManageButton("ButtonManageProtectDirs", QStringLiteral("Manage protected folders"), Dirs);
     DG->addWidget(FManageProtectDirs, 2, 1);
+    // Which folders the search enters, beside the lists of those it leaves out.
+    FFollowLinks = Named(new QCheckBox(QStringLiteral("Follow links to folders outside the selected places"), Dirs),
+                         "OPT_CheckBox_FollowFolderLinks");
+    FFollowLinks->setToolTip(QStringLiteral("A link to a folder elsewhere, such as another drive, is searched as "
+                                            "if that folder were selected too"));
+    DG->addWidget(FFollowLinks, 3, 0, 1, 2);
     DG->setColumnStretch(0, 1);
     V->addWidget(Dirs);
     V->addStretch();
@@ -310,6 +316,11 @@ qint64 TSearchPage::MinSize() const
 qint64 TSearchPage::MaxSize() const
 {
     return SizeLimit(1);
+}
+
+bool TSearchPage::FollowFolderLinks() const
+{
+    return FFollowLinks->isChecked();
 }
 
 bool TSearchPage::StoreFilterMasks()

@@ -54,6 +54,7 @@ public:
     QStringList BuildActiveExclusions();
     qint64 MinSize() const;
     qint64 MaxSize() const;
+    bool FollowFolderLinks() const;
 
     // Writes the mask lists loaded in this run; called when the main window goes.
     bool StoreFilterMasks();
@@ -92,6 +93,7 @@ private:
     QPushButton *FManageCustomDirs = nullptr;
     QCheckBox *FProtectDirsCheck = nullptr;
     QPushButton *FManageProtectDirs = nullptr;
+    QCheckBox *FFollowLinks = nullptr;
 
     std::unique_ptr<TFilterMasks> FFilterMasks;
     std::unique_ptr<TExcludeDirs> FExcludeDirs;

@@ -6,15 +6,18 @@
 #include "clScanThread.h"
 #include "clSessionFile.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -55,21 +58,34 @@ const char kHelp[] =
     "                     SIZE is a whole number, optionally followed by K, M or G\n"
     "                     (1024, 1024^2 and 1024^3 bytes)\n"
     "  --format FORMAT    fdupes (the default), json or csv\n"
-    "  --session FILE     also save the results as a session file the window loads\n"
+    "  --session FILE     also save the results as a session file the window loads;\n"
+    "                     its paths are absolute, whatever the paths given\n"
+    "  --follow-links     also follow links to folders outside the paths given\n"
     "  --progress         show progress on standard error when it is a terminal\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Formats:\n"
+    "Formats (paths are written as given: a relative PATH gives relative paths):\n"
     "  fdupes  one path a line, a blank line after each group. In a path, a backslash\n"
     "          is written \\\\, a line feed \\n, a carriage return \\r, and each byte that\n"
     "          is not part of valid UTF-8 \\xHH (two hex digits).\n"
-    "  json    an array of groups: [{\"size\": BYTES, \"paths\": [PATH, ...]}, ...]\n"
+    "  json    an array of groups, paths and their modification times in one order:\n"
+    "          [{\"group\": N, \"size\": BYTES, \"paths\": [PATH, ...],\n"
+    "            \"modified\": [TIME, ...]}, ...]\n"
+    "          each byte of a path that is not part of valid UTF-8 is written \\udcXX,\n"
+    "          the lone surrogate U+DC00 plus the byte (Python's json.load followed by\n"
+    "          os.fsencode gives back the exact bytes).\n"
     "  csv     RFC 4180, a header row and one row per file:\n"
-    "          group,size,path,modified (group numbered from 1, modified in ISO 8601 UTC)\n"
+    "          group,size,path,modified\n"
+    "          a path is written as its bytes, whatever they are.\n"
+    "  Groups are numbered from 1; times are in ISO 8601 UTC, to the second.\n"
     "\n"
-    "Hidden files are searched like any other. Names that are not valid UTF-8 are\n"
-    "skipped by the search.\n"
+    "Hidden files are searched like any other, and so is every name, whatever its\n"
+    "bytes. A folder or file that cannot be opened or read is named on standard error\n"
+    "with the reason, and the exit status is 2.\n"
+    "Links to folders are not entered; with --follow-links, a link to a folder outside\n"
+    "the paths given is searched like a folder. What a link leads to inside the paths\n"
+    "given is listed where it is.\n"
     "Trash folders met below a PATH (.Trash, .Trash-UID and your own trash) and the\n"
     "program's own temporary files (.paxmere-*.part, .swap, .del) are not searched.\n"
     "\n"
@@ -80,7 +96,6 @@ const char kHelp[] =
 struct TOptions
 {
     QStringList Roots;
-    std::vector<QByteArray> UnreadableNames; // roots whose names are not valid UTF-8
     QStringList Masks;
     QStringList Excluded;
     int64_t MinSize = -1;
@@ -88,6 +103,7 @@ struct TOptions
     TExportFormat Format = TExportFormat::Fdupes;
     QString Session;
     bool Progress = false;
+    bool FollowLinks = false;
     bool Help = false;
     bool Version = false;
 };
@@ -112,38 +128,36 @@ std::optional<int64_t> ParseSize(const QString &Text)
     return int64_t(Value) << Shift;
 }
 
-// Fills Options from the arguments; an empty result, or Error set.
+// Fills Options from the arguments; an empty result, or Error set. Arguments are taken as
+// paths are, in any bytes.
 bool ParseArguments(const std::vector<QByteArray> &Args, TOptions &Options, QString &Error)
 {
     bool OptionsEnd = false;
     for (size_t I = 0; I < Args.size(); ++I) {
         const QByteArray &Arg = Args[I];
         if (OptionsEnd || !Arg.startsWith('-') || Arg == "-") {
-            if (IsValidUtf8(Arg.constData(), size_t(Arg.size())))
-                Options.Roots << QFile::decodeName(Arg);
-            else
-                Options.UnreadableNames.push_back(Arg);
+            Options.Roots << PathFromBytes(Arg);
             continue;
         }
         if (Arg == "--") {
             OptionsEnd = true;
             continue;
         }
-        const QString Text = QFile::decodeName(Arg);
+        const QString Text = PathFromBytes(Arg);
         const qsizetype Equals = Text.indexOf(QLatin1Char('='));
         const QString Name = Equals < 0 ? Text : Text.left(Equals);
         std::optional<QString> Inline;
         if (Equals >= 0)
             Inline = Text.mid(Equals + 1);
-        if (Name == QLatin1String("--help") || Name == QLatin1String("--version") ||
-            Name == QLatin1String("--progress")) {
+        static const QStringList Switches = {QStringLiteral("--help"), QStringLiteral("--version"),
+                                             QStringLiteral("--progress"), QStringLiteral("--follow-links")};
+        if (const qsizetype Switch = Switches.indexOf(Name); Switch >= 0) {
             if (Inline) {
                 Error = QStringLiteral("option %1 takes no value").arg(Name);
                 return false;
             }
-            (Name == QLatin1String("--help") ? Options.Help
-             : Name == QLatin1String("--version") ? Options.Version
-                                                  : Options.Progress) = true;
+            bool *Flags[] = {&Options.Help, &Options.Version, &Options.Progress, &Options.FollowLinks};
+            *Flags[Switch] = true;
             continue;
         }
         static const QStringList WithValue = {
@@ -158,7 +172,7 @@ bool ParseArguments(const std::vector<QByteArray> &Args, TOptions &Options, QStr
         if (Inline) {
             Value = *Inline;
         } else if (I + 1 < Args.size()) {
-            Value = QFile::decodeName(Args[++I]);
+            Value = PathFromBytes(Args[++I]);
         } else {
             Error = QStringLiteral("option %1 needs a value").arg(Name);
             return false;
@@ -181,6 +195,10 @@ bool ParseArguments(const std::vector<QByteArray> &Args, TOptions &Options, QStr
                 return false;
             }
             Options.Format = *Format;
+        } else if (PathHasStrayBytes(Value)) {
+            // The session is saved through Qt's file classes, which name files in UTF-8 only.
+            Error = QStringLiteral("--session: the file name is not valid UTF-8: %1").arg(Value);
+            return false;
         } else {
             Options.Session = Value;
         }
@@ -192,15 +210,45 @@ bool ParseArguments(const std::vector<QByteArray> &Args, TOptions &Options, QStr
     return true;
 }
 
+// Paths in Text show a byte that is not valid UTF-8 as \xHH.
 void PrintError(const QString &Text)
 {
-    std::fprintf(stderr, "paxmere-find: %s\n", Text.toLocal8Bit().constData());
+    std::fprintf(stderr, "paxmere-find: %s\n", PathForDisplay(Text).toLocal8Bit().constData());
+}
+
+// The current folder, whatever its bytes; empty when it has gone.
+QString CurrentFolder()
+{
+    char Buffer[PATH_MAX];
+    return ::getcwd(Buffer, sizeof Buffer) ? PathFromBytes(QByteArrayView(Buffer)) : QString();
+}
+
+// Path made absolute, from Current when it is relative. The part up to its last ".." is
+// resolved on disk (".." after a link climbs from where the link leads, which the text does
+// not tell); the rest only loses "." and repeated "/". A trailing "/" stays. Without a
+// current folder a relative path stays as it is.
+QString AbsolutePath(const QString &Path, const QString &Current)
+{
+    if (Current.isEmpty() && !Path.startsWith(QLatin1Char('/')))
+        return Path;
+    QString Full = Path.startsWith(QLatin1Char('/')) ? Path : Current + QLatin1Char('/') + Path;
+    const bool Folder = Full.endsWith(QLatin1Char('/'));
+    const QStringList Parts = Full.split(QLatin1Char('/'));
+    const qsizetype Up = Parts.lastIndexOf(QStringLiteral(".."));
+    std::string Real;
+    if (Up > 0 && RealPath(PathToBytes(Parts.mid(0, Up + 1).join(QLatin1Char('/'))).constData(), Real))
+        Full = PathFromBytes(QByteArrayView(Real.data(), qsizetype(Real.size()))) + QLatin1Char('/')
+            + Parts.mid(Up + 1).join(QLatin1Char('/'));
+    Full = QDir::cleanPath(Full);
+    if (Folder && !Full.endsWith(QLatin1Char('/')))
+        Full += QLatin1Char('/');
+    return Full;
 }
 
 // Why Path cannot be searched, or nothing when it can.
 std::optional<QString> RootTrouble(const QString &Path)
 {
-    const QByteArray Encoded = QFile::encodeName(Path);
+    const QByteArray Encoded = PathToBytes(Path);
     struct stat Info;
     if (::stat(Encoded.constData(), &Info) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -307,9 +355,10 @@ public:
         Worker->KeepOnlyCopies = true;
         Worker->Roots = Roots;
         Worker->Masks = FOptions.Masks;
+        Worker->FollowFolderLinks = FOptions.FollowLinks;
         for (const QString &Dir : std::as_const(FOptions.Excluded)) {
             // As given, and absolute, so that it matches relative and absolute paths alike.
-            Worker->ExcludedDirs << Dir << QDir::cleanPath(Dir) << QDir::cleanPath(QDir::current().absoluteFilePath(Dir));
+            Worker->ExcludedDirs << Dir << QDir::cleanPath(Dir) << AbsolutePath(Dir, FCurrent);
         }
         Worker->ExcludedDirs.removeDuplicates();
         Worker->MinSize = FOptions.MinSize;
@@ -342,6 +391,7 @@ private:
             ExitCode = kExitInterrupted;
             return;
         }
+        ReportUnreadable(Worker->Unreadable);
         TResultsModel Model;
         TResultNode *Group = nullptr;
         int32_t GroupID = -1;
@@ -364,6 +414,11 @@ private:
                 return;
             }
             if (Keep) {
+                // The window loads absolute paths only; the outputs keep them as given.
+                QString &Dir = FSessionDirs[Rec->Dir];
+                if (Dir.isEmpty())
+                    Dir = AbsolutePath(Rec->Dir, FCurrent);
+                Rec->Dir = Dir;
                 if (!Group || GroupID != Rec->gID) {
                     Group = Model.AddGroup(Rec->Size);
                     GroupID = Rec->gID;
@@ -380,6 +435,24 @@ private:
         }
         if (Keep)
             SaveSession(Model);
+    }
+
+    // Each place the search could not open or read, one line with its reason, as for a root.
+    void ReportUnreadable(const TUnreadPlaces &Unread)
+    {
+        const int64_t Count = Unread.Count();
+        if (Count == 0)
+            return;
+        const std::vector<TUnreadPlace> Places = Unread.Kept();
+        for (const TUnreadPlace &Place : Places) {
+            const QByteArray Bytes = PathToBytes(Place.Path);
+            std::string Shown;
+            AppendEscapedPath(Shown, Bytes);
+            std::fprintf(stderr, "paxmere-find: %s: %s\n", Shown.c_str(), Place.Reason.toLocal8Bit().constData());
+        }
+        if (Count > int64_t(Places.size()))
+            PrintError(QStringLiteral("and %1 more places could not be read").arg(Count - int64_t(Places.size())));
+        ExitCode = kExitTrouble;
     }
 
     void SaveSession(const TResultsModel &Model)
@@ -405,6 +478,8 @@ private:
     }
 
     TOptions FOptions;
+    const QString FCurrent = CurrentFolder();
+    QHash<QString, QString> FSessionDirs; // folders as found, made absolute for the session
     TExportWriter FWriter;
     TOutput FOutput;
     QTimer FProgress;
@@ -436,7 +511,7 @@ int main(int argc, char *argv[])
         std::fputs("paxmere-find " PAXMERE_VERSION "\n", stdout);
         return kExitOk;
     }
-    if (Options.Roots.isEmpty() && Options.UnreadableNames.empty()) {
+    if (Options.Roots.isEmpty()) {
         PrintError(QStringLiteral("no path given"));
         std::fputs(kUsage, stderr);
         return kExitUsage;
@@ -447,12 +522,6 @@ int main(int argc, char *argv[])
     }
     RaiseOpenFileLimit();
     TFind Find(Options);
-    for (const QByteArray &Name : Options.UnreadableNames) {
-        std::string Shown;
-        AppendEscapedPath(Shown, Name.constData(), size_t(Name.size()));
-        std::fprintf(stderr, "paxmere-find: %s: the name is not valid UTF-8\n", Shown.c_str());
-        Find.ExitCode = kExitTrouble;
-    }
     QStringList Roots;
     for (const QString &Root : std::as_const(Options.Roots)) {
         if (const std::optional<QString> Trouble = RootTrouble(Root)) {

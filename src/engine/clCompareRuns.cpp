@@ -1,6 +1,7 @@
 #include "clCompareRuns.h"
 
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plStorage.h"
 #include "utsBlockHash.h"
 
@@ -39,29 +40,11 @@ struct TSegment
 
 int64_t AlignDown(int64_t V, int64_t A) { return V - V % A; }
 
-// Appends the UTF-8 form of a name (names that are not UTF-8 are never listed).
-void EncodePath(QStringView Name, std::string &Out)
+// Appends the bytes of a name or folder path.
+void EncodePath(const QString &Name, std::string &Out)
 {
-    for (qsizetype I = 0; I < Name.size(); ++I) {
-        char32_t C = Name[I].unicode();
-        if (QChar::isHighSurrogate(C) && I + 1 < Name.size() && Name[I + 1].isLowSurrogate())
-            C = QChar::surrogateToUcs4(char16_t(C), Name[++I].unicode());
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 0x3F));
-        } else if (C < 0x10000) {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        } else {
-            Out += char(0xF0 | (C >> 18));
-            Out += char(0x80 | ((C >> 12) & 0x3F));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        }
-    }
+    const QByteArray Bytes = PathToBytes(Name);
+    Out.append(Bytes.constData(), size_t(Bytes.size()));
 }
 
 // Where the comparison finds a file: a full record by its full path; a listed file by its
@@ -87,7 +70,17 @@ int PathOf(const TListedFile &Rec, const TDirHandles *Dirs, std::string &Out)
 
 // The name shown while a file is compared.
 QString NameText(const TFileData &Rec) { return Rec.Name; }
-QString NameText(const TListedFile &Rec) { return QString::fromUtf8(Rec.Name()); }
+QString NameText(const TListedFile &Rec) { return PathFromBytes(Rec.Name()); }
+
+// The whole path of a file, for telling that it could not be read.
+QString FullPathOf(const TFileData &Rec, const TDirHandles *) { return Rec.FullPath(); }
+QString FullPathOf(const TListedFile &Rec, const TDirHandles *Dirs)
+{
+    const QString Name = PathFromBytes(Rec.Name());
+    if (!Dirs || Rec.DirIndex < 0 || size_t(Rec.DirIndex) >= Dirs->Dirs.size())
+        return Name;
+    return Dirs->Dirs[size_t(Rec.DirIndex)] + Name;
+}
 
 void AppendChunks(std::vector<TSegment> &Plan, int64_t From, int64_t To, int64_t Chunk)
 {
@@ -206,7 +199,7 @@ public:
 
     TRunComparer(const TCompareOptions &Options, size_t Memory, long FdBudget, const TDirHandles *Dirs,
                  TReaderGate *Gate)
-        : FDirs(Dirs), FGate(Gate), FBeforeRead(Options.BeforeRead), FBudget(Memory),
+        : FDirs(Dirs), FGate(Gate), FBeforeRead(Options.BeforeRead), FUnread(Options.Unread), FBudget(Memory),
           FFdBudget(std::max(8L, FdBudget))
     {
     }
@@ -317,6 +310,7 @@ private:
     const TDirHandles *FDirs;
     TReaderGate *FGate; // null when every thread reads all the time
     const std::function<void(const TFileData &, int64_t)> &FBeforeRead;
+    TUnreadPlaces *FUnread;
     std::vector<TSegment> FPlan;
     int64_t FSize = 0;
     size_t FStride = 0;
@@ -347,8 +341,12 @@ bool TRunComparer<TRecord>::ReadMember(TMember &M, const TSegment &S, size_t Seg
         const int DirFd = PathOf(*M.Rec, FDirs, FPath);
         const int Fd = FPath.empty() ? -1 : OpenForCompare(DirFd, FPath.c_str());
         if (Fd < 0) {
-            if (!M.Opened)
+            if (!M.Opened) {
+                const int Error = errno;
                 M.Rec->kind = fkNotOpened;
+                if (FUnread)
+                    FUnread->Add(FullPathOf(*M.Rec, FDirs), Error);
+            }
             return false;
         }
         ++FOpenCount;
@@ -372,6 +370,10 @@ bool TRunComparer<TRecord>::ReadMember(TMember &M, const TSegment &S, size_t Seg
     const size_t Want = size_t(S.Length) + (AtEnd ? 1 : 0);
     bool Waited = false;
     const ssize_t Got = ReadAt(M.Fd, Into, Want, S.Offset, size_t(S.Length), FGate ? &Waited : nullptr);
+    if (Got < 0 && FUnread) {
+        const int Error = errno;
+        FUnread->Add(FullPathOf(*M.Rec, FDirs), Error);
+    }
     if (Waited)
         FGate->Waited();
     const bool Ok = Got == S.Length;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clFastList.h"
+#include "clUnreadPlaces.h"
 
 #include <QByteArray>
 
@@ -22,6 +23,8 @@ struct TCompareOptions
     // Called on the comparing thread before each block of a file of a list of full records
     // is read; may be empty.
     std::function<void(const TFileData &File, int64_t Offset)> BeforeRead;
+    // Where a file that cannot be opened or read is told; may be null.
+    TUnreadPlaces *Unread = nullptr;
 };
 
 // The folders of a search, numbered by TListedFile::DirIndex, as the comparison opens their
@@ -31,6 +34,7 @@ struct TDirHandles
 {
     std::vector<int> Fds;
     std::vector<QByteArray> Paths;
+    std::vector<QString> Dirs; // each folder's whole path, for telling which file could not be read
     long Open = 0; // descriptors held, each counted once
 };
 

@@ -2,10 +2,9 @@
 
 #include "plFileIO.h"
 #include "plMainThread.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "utsCommonFuncs.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +20,9 @@
 namespace {
 
 constexpr int kListThreads = 2;
+
+// A folder as the list of unread places names it: without its trailing delimiter.
+QString FolderPlace(const QString &Dir) { return Dir.size() > 1 && Dir.endsWith(QLatin1Char('/')) ? Dir.chopped(1) : Dir; }
 
 void CountListed(int32_t Files, int64_t Bytes)
 {
@@ -262,7 +264,7 @@ void TScanThread::PlanDirHandles()
             continue;
         int32_t Length = 0;
         const int From = AnchorOf(F.Parent, Length);
-        const QByteArray Path = QFile::encodeName(From >= 0 ? F.Dir.mid(Length) : F.Dir);
+        const QByteArray Path = PathToBytes(From >= 0 ? F.Dir.mid(Length) : F.Dir);
         F.Fd = OpenDirectoryAt(From, Path.constData(), F.Walk->Device, F.Walk->Inode);
         FOpenFolders += F.Fd >= 0 ? 1 : 0;
     }
@@ -270,6 +272,7 @@ void TScanThread::PlanDirHandles()
     std::vector<int32_t> Anchor(N, 0); // characters of the path that the open folder stands for
     FDirs.Fds.assign(N, -1);
     FDirs.Paths.assign(N, QByteArray());
+    FDirs.Dirs.assign(N, QString());
     for (size_t I = 0; I < N; ++I) {
         TFolder &F = FFolders[I];
         if (F.Fd >= 0 && !Wanted[I]) {
@@ -285,7 +288,8 @@ void TScanThread::PlanDirHandles()
             FDirs.Fds[I] = FDirs.Fds[size_t(F.Parent)];
             Anchor[I] = Anchor[size_t(F.Parent)];
         }
-        FDirs.Paths[I] = QFile::encodeName(FDirs.Fds[I] >= 0 ? F.Dir.mid(Anchor[I]) : F.Dir);
+        FDirs.Paths[I] = PathToBytes(FDirs.Fds[I] >= 0 ? F.Dir.mid(Anchor[I]) : F.Dir);
+        FDirs.Dirs[I] = F.Dir;
     }
     FDirs.Open = long(FOpenFolders);
 }
@@ -345,6 +349,7 @@ void TScanThread::Execute()
 {
     ScanStatus.ThreadWorking = true;
     FStep = 1;
+    Unreadable.Clear();
     PrepareRequest();
     FDirFdBudget = size_t(std::max(0L, OpenFileLimit() / 2 - 64));
     FindHomeTrash();
@@ -383,8 +388,11 @@ void TScanThread::Execute()
     FStep = 3;
     RunNotice(FOnStep);
     std::vector<int32_t> Found;
-    if (!ScanStatus.CancelProcess)
-        CompareCandidates(Listed, CompareOptions, &FDirs, &Found);
+    if (!ScanStatus.CancelProcess) {
+        TCompareOptions Options = CompareOptions;
+        Options.Unread = &Unreadable;
+        CompareCandidates(Listed, Options, &FDirs, &Found);
+    }
     CloseDirectories();
     HandOver(Listed, Found);
     RunNotice(FOnFinish);
@@ -408,10 +416,10 @@ void TScanThread::FindHomeTrash()
         return;
     }
     FHomeTrash = AddPathDelimiter(Home);
-    const QByteArray Encoded = QFile::encodeName(Home);
+    const QByteArray Encoded = PathToBytes(Home);
     std::string Real;
     FHomeTrashReal = RealPath(Encoded.constData(), Real)
-                         ? AddPathDelimiter(QFile::decodeName(QByteArray::fromStdString(Real)))
+                         ? AddPathDelimiter(PathFromBytes(Real))
                          : FHomeTrash;
     const TPathInfo Info = StatPath(Encoded.constData());
     if (Info.IsDirectory) {
@@ -445,15 +453,17 @@ std::vector<TScanThread::TRoot> TScanThread::PlanRoots()
         TRoot R;
         R.Path = Path;
         if (!Path.isEmpty()) {
-            const QByteArray Encoded = QFile::encodeName(Path);
+            const QByteArray Encoded = PathToBytes(Path);
             R.Info = StatPath(Encoded.constData());
+            if (const int Error = errno; !R.Info.Exists)
+                Unreadable.Add(Path, Error);
             // A trash named as a start path is searched; the program's own temporary files never are.
             R.Listed = R.Info.IsDirectory ? !IsExcluded(AddPathDelimiter(Path))
                                           : R.Info.IsFile && !Path.endsWith(QLatin1Char('/'))
                                                 && !IsOwnTemporaryName(Encoded.sliced(Encoded.lastIndexOf('/') + 1));
             std::string Real;
             if (R.Listed && RealPath(Encoded.constData(), Real)) {
-                R.Real = QFile::decodeName(QByteArray::fromStdString(Real));
+                R.Real = PathFromBytes(Real);
                 R.IsLink = IsSymbolicLink(Encoded.constData());
                 if (!R.IsLink)
                     RealRoots.push_back(R.Real);
@@ -487,9 +497,9 @@ bool TScanThread::LinkLeadsAway(const QString &Target, const std::vector<QString
 bool TScanThread::FollowLink(int DirFd, const TDirEntry &Entry, const QString &LinkPath, QString &Target) const
 {
     std::string Real;
-    if (!RealPathAt(DirFd, Entry.Name, QFile::encodeName(LinkPath).constData(), Real))
+    if (!RealPathAt(DirFd, Entry.Name, PathToBytes(LinkPath).constData(), Real))
         return false;
-    Target = QFile::decodeName(QByteArray::fromStdString(Real));
+    Target = PathFromBytes(Real);
     // A link met by the walk never leads into a trash.
     if (InTrash(Entry.Type == TEntryType::Directory ? AddPathDelimiter(Target) : Target))
         return false;
@@ -506,7 +516,7 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
         Dir->Dir = AddPathDelimiter(Root.Path);
         if (Root.IsLink)
             Dir->RealDir = AddPathDelimiter(Root.Real);
-        Dir->EncodedLength = QFile::encodeName(Dir->Dir).size();
+        Dir->EncodedLength = PathToBytes(Dir->Dir).size();
         TWalkDir *Raw = Dir.get();
         Top.Subdirs.emplace_back(Top.Files.size(), std::move(Dir));
         Queue.Push(Raw);
@@ -515,7 +525,7 @@ void TScanThread::ProcessRoot(const TRoot &Root, TWalkDir &Top, TWalkQueue &Queu
         const qsizetype Slash = Root.Path.lastIndexOf(QLatin1Char('/'));
         const QString Dir = Slash < 0 ? QString() : Root.Path.left(Slash + 1);
         const QString Name = Root.Path.mid(Slash + 1);
-        const QByteArray Encoded = QFile::encodeName(Name);
+        const QByteArray Encoded = PathToBytes(Name);
         TPathInfo Info = Root.Info;
         if (Root.IsLink)
             Info.Links = LinkEntryNames;
@@ -537,9 +547,11 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
     const bool UnderRoot = D.Parent && D.Parent->Parent;
     int32_t AnchorLength = 0;
     const int AnchorFd = UnderRoot ? AnchorOf(D.Parent->DirIndex, AnchorLength) : -1;
-    const QByteArray Path = QFile::encodeName(AnchorFd >= 0 ? D.Dir.mid(AnchorLength) : D.Dir);
-    if (!Listing.Open(AnchorFd, Path.constData()))
+    const QByteArray Path = PathToBytes(AnchorFd >= 0 ? D.Dir.mid(AnchorLength) : D.Dir);
+    if (!Listing.Open(AnchorFd, Path.constData())) {
+        Unreadable.Add(FolderPlace(D.Dir), Listing.Error());
         return;
+    }
     for (const TWalkDir *P = D.Parent; P && P->Parent; P = P->Parent)
         if (P->Inode == Listing.Inode() && P->Device == Listing.Device())
             return;
@@ -553,17 +565,18 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
     int64_t Bytes = 0;
     TDirEntry Entry;
     while (ScanCheckPoint() && Listing.Next(Entry)) {
-        if (Entry.Type == TEntryType::Other)
+        if (Entry.Type == TEntryType::Other) {
+            if (Entry.Error != 0)
+                Unreadable.Add(D.Dir + PathFromBytes(QByteArrayView(Entry.Name, qsizetype(Entry.NameLength))), Entry.Error);
             continue;
+        }
         // Trash folders and the program's own temporary files are never searched; a name
         // check, no system call.
         const QByteArrayView NameBytes(Entry.Name, qsizetype(Entry.NameLength));
         if (Entry.Type == TEntryType::Directory ? IsTrashFolderName(NameBytes) : IsOwnTemporaryName(NameBytes))
             continue;
-        // A name that is not valid UTF-8 cannot be shown or acted on safely: skip it.
-        if (!IsValidUtf8(Entry.Name, Entry.NameLength))
-            continue;
-        const QString Name = QString::fromUtf8(Entry.Name, qsizetype(Entry.NameLength));
+        // Any bytes make a name: those that are not UTF-8 travel as lone surrogates.
+        const QString Name = PathFromBytes(NameBytes);
         QString Target;
         if (Entry.Type == TEntryType::File) {
             if (Entry.IsLink && !FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
@@ -596,7 +609,7 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
             continue;
         QString RealSub;
         if (Entry.IsLink) {
-            if (!FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
+            if (!FollowFolderLinks || !FollowLink(Listing.Fd(), Entry, D.Dir + Name, Target))
                 continue;
             RealSub = AddPathDelimiter(Target);
         } else if (!D.RealDir.isEmpty()) {
@@ -614,6 +627,8 @@ void TScanThread::ListDirectory(TWalkDir &D, TWalkQueue &Queue, TListedCursor &S
         Queue.Push(Raw);
     }
     CountListed(Count, Bytes);
+    if (Listing.Error() != 0 && !ScanStatus.CancelProcess)
+        Unreadable.Add(FolderPlace(D.Dir), Listing.Error());
 }
 
 TListedFile *TScanThread::MakeListed(TListedCursor &Store, const QString &Name, const char *Encoded,
@@ -638,7 +653,7 @@ TFileData *TScanThread::MakeRecord(const TListedFile &File) const
 {
     constexpr int64_t kNs = 1000000000;
     auto *Rec = new TFileData;
-    Rec->Name = QString::fromUtf8(File.Name());
+    Rec->Name = PathFromBytes(File.Name());
     if (File.DirIndex >= 0 && size_t(File.DirIndex) < FFolders.size())
         Rec->Dir = FFolders[size_t(File.DirIndex)].Dir;
     Rec->Size = File.Size;

@@ -2,6 +2,7 @@
 
 #include "clCompareRuns.h"
 #include "clFastList.h"
+#include "clUnreadPlaces.h"
 #include "utsMasks.h"
 
 #include <QStringList>
@@ -48,6 +49,9 @@ public:
     QStringList KeptDirs;     // places that stay searchable inside an excluded directory
     int64_t MinSize = -1;     // inclusive bounds; negative means no bound
     int64_t MaxSize = -1;
+    // Whether a link to a folder outside the area is walked; off, folder links met by the walk
+    // are never entered (a folder named as a root is searched whatever it is).
+    bool FollowFolderLinks = false;
     TCompareOptions CompareOptions;
 
     // Every file listed, in size order, once the search is over; its records belong to whoever
@@ -63,6 +67,10 @@ public:
     // Files listed and put in order; none when only copies are wanted and the search was
     // cancelled while listing.
     int32_t ListedCount = 0;
+
+    // The folders and files the search could not open or read (a root that is gone too),
+    // filled while it runs; read it in the finish notice.
+    TUnreadPlaces Unreadable;
 
     // 0 before and after the body, 1 while listing, 3 while comparing.
     uint8_t Step() const { return FStep.load(); }

@@ -1,5 +1,7 @@
 #include "fScanProgress.h"
 
+#include "clUnreadPlaces.h"
+
 #include "utsReadableColors.h"
 
 #include "plTaskbarProgress.h"
@@ -174,7 +176,7 @@ TScanProgressForm::TScanProgressForm(QWidget *Parent)
     LabelInfoDuplicateFiles = NamedLabel(QStringLiteral("LabelInfoDuplicateFiles"));
     for (QLabel *Label : {LabelInfoAllFiles, LabelInfoDuplicateFiles})
         Label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ButtonContinue = new QPushButton(QStringLiteral("Continue"));
+    ButtonContinue = new QPushButton(QStringLiteral("&Continue"));
     ButtonContinue->setObjectName(QStringLiteral("ButtonContinue"));
     ButtonContinue->setEnabled(false);
     ButtonContinue->setDefault(true);
@@ -465,7 +467,7 @@ void TScanProgressForm::StopSearch()
     ScanStatus.Pause = false;
 }
 
-void TScanProgressForm::Finish()
+void TScanProgressForm::Finish(int64_t Unreadable)
 {
     {
         std::lock_guard Lock(ScanStatusLock);
@@ -486,8 +488,11 @@ void TScanProgressForm::Finish()
     Anim1->SetActive(false);
     SetBar(false, BarMaximum, FBarState);
     SetCaption(LabelScanDone->text());
-    LabelStatus->setText(LabelScanDone->text());
-    SetStatusBarText(LabelScanDone->text());
+    // The places left unsearched are told in the status line.
+    const QString Status = Unreadable > 0 ? LabelScanDone->text() + QStringLiteral("; ") + UnreadCountText(Unreadable)
+                                          : LabelScanDone->text();
+    LabelStatus->setText(Status);
+    SetStatusBarText(Status);
 }
 
 bool TScanProgressForm::eventFilter(QObject *Watched, QEvent *Event)

@@ -61,7 +61,8 @@ public:
     void StopSearch();
     // The search has ended: Continue is enabled with OK when duplicates were found, else
     // Cancel; the finished look unless the search was stopped.
-    void Finish();
+    // Unreadable: the folders and files the search could not open or read.
+    void Finish(int64_t Unreadable = 0);
 
     // The millisecond clock of the pause and elapsed-time bookkeeping (replaced in tests).
     std::function<int64_t()> Now;

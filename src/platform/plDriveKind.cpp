@@ -1,5 +1,7 @@
 #include "plDriveKind.h"
 
+#include "plPathBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,7 +112,7 @@ TDriveKind MountDriveKind(const TMountEntry &Mount, const QString &SysRoot)
     if (major(Device) == 0) {
         struct stat Info;
         if (!Mount.Source.startsWith(QLatin1String("/dev/"))
-            || ::stat(QFile::encodeName(Mount.Source).constData(), &Info) != 0 || !S_ISBLK(Info.st_mode))
+            || ::stat(PathToBytes(Mount.Source).constData(), &Info) != 0 || !S_ISBLK(Info.st_mode))
             return TDriveKind::Fixed;
         Device = uint64_t(Info.st_rdev);
     }

@@ -47,7 +47,7 @@ std::atomic<bool> NoWaitReads{true};
 TDirectoryListing::~TDirectoryListing() { Close(); }
 
 TDirectoryListing::TDirectoryListing(TDirectoryListing &&Other) noexcept
-    : FDir(Other.FDir), FDevice(Other.FDevice), FInode(Other.FInode)
+    : FDir(Other.FDir), FDevice(Other.FDevice), FInode(Other.FInode), FError(Other.FError)
 {
     Other.FDir = nullptr;
 }
@@ -59,6 +59,7 @@ TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexc
         FDir = Other.FDir;
         FDevice = Other.FDevice;
         FInode = Other.FInode;
+        FError = Other.FError;
         Other.FDir = nullptr;
     }
     return *this;
@@ -68,17 +69,17 @@ bool TDirectoryListing::Open(int ParentFd, const char *Path)
 {
     NoteFileCall("TDirectoryListing::Open");
     Close();
+    FError = 0;
     const int Fd = openat(ParentFd < 0 ? AT_FDCWD : ParentFd, Path,
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-    if (Fd < 0)
-        return false;
-    struct stat St;
-    if (fstat(Fd, &St) != 0) {
-        ::close(Fd);
+    if (Fd < 0) {
+        FError = errno;
         return false;
     }
-    DIR *D = fdopendir(Fd);
+    struct stat St;
+    DIR *D = fstat(Fd, &St) == 0 ? fdopendir(Fd) : nullptr;
     if (!D) {
+        FError = errno;
         ::close(Fd);
         return false;
     }
@@ -96,8 +97,10 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
     for (;;) {
         errno = 0;
         const dirent *E = readdir(AsDir(FDir));
-        if (!E)
+        if (!E) {
+            FError = errno;
             return false;
+        }
         const char *N = E->d_name;
         if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
             continue;
@@ -112,9 +115,10 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
             return true;
         case DT_REG:
             // Raced away or changed kind: report it as something not to list.
-            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) {
                 Entry.Type = TEntryType::Other;
-            else
+                Entry.Error = errno;
+            } else
                 FillFromStat(St, Entry);
             return true;
         case DT_LNK:
@@ -127,6 +131,7 @@ bool TDirectoryListing::Next(TDirEntry &Entry)
         case DT_UNKNOWN:
             if (fstatat(Fd, N, &St, AT_SYMLINK_NOFOLLOW) != 0) {
                 Entry.Type = TEntryType::Other;
+                Entry.Error = errno;
                 return true;
             }
             if (S_ISLNK(St.st_mode)) {
@@ -174,9 +179,54 @@ TPathInfo StatPath(const char *Path)
     return Info;
 }
 
-TPathInfo StatPath(const QString &Path)
+bool ListFolderItems(const char *Path, std::vector<TFolderItem> &Items)
 {
-    return StatPath(PathToBytes(Path).constData());
+    NoteFileCall("ListFolderItems");
+    Items.clear();
+    DIR *D = opendir(Path);
+    if (!D)
+        return false;
+    const auto Ns = [](const struct statx_timestamp &T) { return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec; };
+    while (const dirent *E = readdir(D)) {
+        const char *N = E->d_name;
+        if (N[0] == '.' && (N[1] == 0 || (N[1] == '.' && N[2] == 0)))
+            continue;
+        struct statx St;
+        if (statx(dirfd(D), N, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME, &St) != 0)
+            continue;
+        if (!S_ISDIR(St.stx_mode) && !S_ISREG(St.stx_mode))
+            continue;
+        TFolderItem Item;
+        Item.Name = N;
+        Item.IsFolder = S_ISDIR(St.stx_mode);
+        Item.Size = Item.IsFolder ? 0 : int64_t(St.stx_size);
+        Item.MTimeNs = Ns(St.stx_mtime);
+        Item.ATimeNs = Ns(St.stx_atime);
+        if (St.stx_mask & STATX_BTIME)
+            Item.BirthNs = Ns(St.stx_btime);
+        Items.push_back(std::move(Item));
+    }
+    closedir(D);
+    return true;
+}
+
+TPathInfo StatPath(const QString &Path) { return StatPath(PathToBytes(Path).constData()); }
+
+bool MakeFolders(const QString &Path)
+{
+    NoteFileCall("MakeFolders");
+    const QByteArray Bytes = PathToBytes(Path);
+    if (Bytes.isEmpty())
+        return false;
+    // Each folder from the top down; one that exists already is passed.
+    for (qsizetype Slash = Bytes.indexOf('/', 1); ; Slash = Bytes.indexOf('/', Slash + 1)) {
+        const QByteArray Part = Slash < 0 ? Bytes : Bytes.left(Slash);
+        if (::mkdir(Part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (Slash < 0)
+            break;
+    }
+    return StatPath(Bytes.constData()).IsDirectory;
 }
 
 bool IsSymbolicLink(const char *Path)

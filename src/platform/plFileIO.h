@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class QString;
@@ -24,6 +25,7 @@ struct TDirEntry
     uint64_t Device = 0;          // files only
     uint64_t Inode = 0;           // files only
     uint32_t Links = 0;           // names of the file (hard links), files only
+    int Error = 0;                // errno when the entry could not be looked at (gone since it was read)
 };
 
 // One open directory, listed entry by entry. Files cost one fstatat relative to the open
@@ -39,10 +41,12 @@ public:
     TDirectoryListing &operator=(TDirectoryListing &&Other) noexcept;
 
     // Opens Path (relative to the open directory ParentFd, or to the current directory
-    // when ParentFd is -1). False when it cannot be opened or is no directory.
+    // when ParentFd is -1). False when it cannot be opened or is no directory; Error() says why.
     bool Open(int ParentFd, const char *Path);
     // The next entry other than "." and ".."; false at the end or on a listing error.
     bool Next(TDirEntry &Entry);
+    // The errno of the last failed Open or of a listing cut short by an error; 0 when none.
+    int Error() const { return FError; }
     void Close();
 
     int Fd() const;
@@ -53,7 +57,22 @@ private:
     void *FDir = nullptr; // DIR*
     uint64_t FDevice = 0;
     uint64_t FInode = 0;
+    int FError = 0;
 };
+
+// An entry of a folder as a browser of folders shows it (symbolic links followed).
+struct TFolderItem
+{
+    std::string Name;
+    bool IsFolder = false;
+    int64_t Size = 0;       // files only
+    int64_t MTimeNs = 0;    // nanoseconds since the epoch
+    int64_t ATimeNs = 0;
+    int64_t BirthNs = -1;   // -1 where the file system does not keep it
+};
+// The folders and files in Path (relative to the current folder or absolute), in listing
+// order: no FIFO, socket, device or dangling link. False when Path cannot be listed.
+bool ListFolderItems(const char *Path, std::vector<TFolderItem> &Items);
 
 // Device, inode and kind of a path (symbolic links followed).
 struct TPathInfo
@@ -69,8 +88,10 @@ struct TPathInfo
     uint32_t Links = 0;  // names of the file (hard links)
 };
 TPathInfo StatPath(const char *Path);
-// The same for a path as the program carries it (see PathToBytes).
+// The same for a path as the program carries it (its bytes through plPathBytes.h).
 TPathInfo StatPath(const QString &Path);
+// Makes the folder Path and the folders above it that are missing; true when it is a folder then.
+bool MakeFolders(const QString &Path);
 // True when Path itself is a symbolic link (a trailing "/" is ignored).
 bool IsSymbolicLink(const char *Path);
 // The absolute path with every symbolic link, "." and ".." resolved; false when some part

@@ -1,5 +1,7 @@
 #include "plFileManager.h"
 
+#include "plShell.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -42,7 +44,7 @@ bool CallFileManager(const QString &Method, const QStringList &Paths)
     for (const QString &Path : Paths) {
         if (Path.isEmpty())
             return false;
-        Uris << QUrl::fromLocalFile(QFileInfo(Path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        Uris << LocalFileUrl(QFileInfo(Path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     }
     const QDBusConnection Bus = QDBusConnection::sessionBus();
     if (!Bus.isConnected() || !ServiceAvailable(Bus))

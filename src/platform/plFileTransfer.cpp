@@ -2,10 +2,10 @@
 
 #include "plMainThread.h"
 #include "plFileIdentity.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -199,13 +199,13 @@ TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Targ
 {
     NoteFileCall("CopyFileExclusive");
     struct stat SourceStat {};
-    return Copy(QFile::encodeName(Source), QFile::encodeName(Target), SourceStat, Error);
+    return Copy(PathToBytes(Source), PathToBytes(Target), SourceStat, Error);
 }
 
 TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
     NoteFileCall("MoveByCopy");
-    const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
+    const QByteArray From = PathToBytes(Source), To = PathToBytes(Target);
     struct stat Copied {};
     const TFileTransferStatus Status = Copy(From, To, Copied, Error);
     if (Status != TFileTransferStatus::Done)
@@ -231,7 +231,7 @@ TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int
 TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
     NoteFileCall("MoveFileSafely");
-    const QByteArray From = QFile::encodeName(Source), To = QFile::encodeName(Target);
+    const QByteArray From = PathToBytes(Source), To = PathToBytes(Target);
     struct stat Info {};
     if (::lstat(From.constData(), &Info) != 0) {
         Fail(Error, errno);

@@ -1,7 +1,7 @@
 #include "plFolderSet.h"
 
 #include "plMainThread.h"
-#include <QFile>
+#include "plPathBytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ bool TFolderSet::Covers(const QString &Dir)
         FRootKnown = ::stat("/", &FRoot) == 0;
         for (const QString &Folder : std::as_const(FFolders)) {
             struct stat Info {};
-            if (::stat(QFile::encodeName(Folder).constData(), &Info) == 0 && S_ISDIR(Info.st_mode))
+            if (::stat(PathToBytes(Folder).constData(), &Info) == 0 && S_ISDIR(Info.st_mode))
                 FIds.insert({uint64_t(Info.st_dev), uint64_t(Info.st_ino)});
         }
         FResolved = true;
@@ -41,7 +41,7 @@ bool TFolderSet::Walk(const QString &Dir) const
 {
     if (FIds.empty() || !FRootKnown)
         return false;
-    int Fd = ::open(QFile::encodeName(Dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int Fd = ::open(PathToBytes(Dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (int Depth = 0; Fd >= 0 && Depth < MaxDepth; ++Depth) {
         struct stat Info {};
         if (::fstat(Fd, &Info) != 0)

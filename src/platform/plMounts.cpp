@@ -1,5 +1,7 @@
 #include "plMounts.h"
 
+#include "plPathBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -138,7 +140,7 @@ QString DecodeMountField(const QByteArray &Field)
             Out.append(Field.at(I));
         }
     }
-    return QFile::decodeName(Out);
+    return PathFromBytes(Out);
 }
 
 QList<TMountEntry> ParseMountInfo(const QByteArray &Text)
@@ -195,7 +197,7 @@ TMountWatcher::TMountWatcher(const QString &Path, QObject *Parent) : QObject(Par
     FCoalesce->setSingleShot(true);
     FCoalesce->setInterval(100);
     connect(FCoalesce, &QTimer::timeout, this, &TMountWatcher::Changed);
-    FFd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_CLOEXEC);
+    FFd = ::open(PathToBytes(Path).constData(), O_RDONLY | O_CLOEXEC);
     if (FFd < 0)
         return;
     FNotifier = new QSocketNotifier(qintptr(FFd), QSocketNotifier::Exception, this);
@@ -266,7 +268,7 @@ bool ParseGvfsMountName(const QString &Name, QString &Server, QString &Share)
     for (const QString &Pair : Name.mid(Colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype Eq = Pair.indexOf(QLatin1Char('='));
         if (Eq > 0)
-            Keys.insert(Pair.left(Eq), QUrl::fromPercentEncoding(Pair.mid(Eq + 1).toUtf8()));
+            Keys.insert(Pair.left(Eq), PathFromBytes(QByteArray::fromPercentEncoding(PathToBytes(Pair.mid(Eq + 1)))));
     }
     Server = Keys.value(QStringLiteral("server"), Keys.value(QStringLiteral("host")));
     Share = Keys.value(QStringLiteral("share"));

@@ -1,5 +1,7 @@
 #include "plPathBytes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t StrayFirst = 0xDC80;
@@ -67,10 +69,13 @@ void AppendUtf8(QByteArray &Out, char32_t Code)
 
 QByteArray PathToBytes(const QString &Path)
 {
-    QByteArray Out;
-    Out.reserve(Path.size() + Path.size() / 2);
     const char16_t *P = reinterpret_cast<const char16_t *>(Path.constData());
     const qsizetype N = Path.size();
+    // Most paths are plain ASCII: one pass to tell, then the library's fast narrowing.
+    if (std::all_of(P, P + N, [](char16_t C) { return C < 0x80; }))
+        return Path.toLatin1();
+    QByteArray Out;
+    Out.reserve(N + N / 2);
     for (qsizetype I = 0; I < N; ++I) {
         const char16_t C = P[I];
         if (IsStray(C)) {
@@ -89,10 +94,12 @@ QByteArray PathToBytes(const QString &Path)
 
 QString PathFromBytes(QByteArrayView Bytes)
 {
-    QString Out;
-    Out.reserve(Bytes.size());
     const auto *P = reinterpret_cast<const unsigned char *>(Bytes.data());
     const qsizetype N = Bytes.size();
+    if (std::all_of(P, P + N, [](unsigned char B) { return B < 0x80; }))
+        return QString::fromLatin1(Bytes.data(), N);
+    QString Out;
+    Out.reserve(N);
     qsizetype I = 0;
     while (I < N) {
         char32_t Code;

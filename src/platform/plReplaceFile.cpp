@@ -1,11 +1,11 @@
 #include "plReplaceFile.h"
 
 #include "plMainThread.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -384,10 +384,10 @@ int RenameExchange(int Dir, const char *A, const char *B)
 TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor)
 {
     NoteFileCall("HardLinkFits");
-    const TFd Checked(::open(QFile::encodeName(Target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const TFd Checked(::open(PathToBytes(Target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (Checked.Get() < 0)
         return errno == ENOENT ? TReplaceStatus::Vanished : TReplaceStatus::Failed;
-    const TFd Kept(::open(QFile::encodeName(Survivor).constData(), O_PATH | O_CLOEXEC));
+    const TFd Kept(::open(PathToBytes(Survivor).constData(), O_PATH | O_CLOEXEC));
     if (Kept.Get() < 0)
         return errno == ENOENT ? TReplaceStatus::SurvivorGone : TReplaceStatus::Failed;
     struct stat A {}, B {};
@@ -408,7 +408,7 @@ TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor)
 bool FileSystemClones(const QString &Path)
 {
     NoteFileCall("FileSystemClones");
-    const TFd Fd(::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const TFd Fd(::open(PathToBytes(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (Fd.Get() < 0)
         return false;
     // An empty dedupe of the file with itself changes nothing; a file system without the
@@ -439,7 +439,7 @@ TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Li
                                   const TFileIdentity &Proven, TShareKind Kind, const TReplaceHook &Hook)
 {
     NoteFileCall("ReplaceWithShared");
-    const QByteArray Path = QFile::encodeName(Target);
+    const QByteArray Path = PathToBytes(Target);
     const qsizetype Slash = Path.lastIndexOf('/');
     const QByteArray Folder = Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);
     const QByteArray Name = Path.mid(Slash + 1);
@@ -456,7 +456,7 @@ TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Li
         || !SameInode(Open, Checked) || !MatchesIdentity(IdentityOfStat(Open), Listed))
         return Outcome(TReplaceStatus::Changed);
 
-    const QByteArray SurvivorPath = QFile::encodeName(Survivor);
+    const QByteArray SurvivorPath = PathToBytes(Survivor);
     const TFd SurvivorFd(::open(SurvivorPath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat Kept {};
     if (SurvivorFd.Get() < 0)

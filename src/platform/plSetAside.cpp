@@ -2,10 +2,10 @@
 
 #include "plMainThread.h"
 #include "plFileTransfer.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,7 +71,7 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
 {
     NoteFileCall("RemoveAfterCheck");
     TAsideResult Result;
-    const QByteArray Original = QFile::encodeName(Path);
+    const QByteArray Original = PathToBytes(Path);
     const QByteArray Folder = FolderOf(Original);
     const QByteArray Name = Original.mid(Original.lastIndexOf('/') + 1);
     QByteArray Aside;
@@ -98,9 +98,9 @@ TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
         if (!Back.isEmpty()) {
             TempJournal::Done(Key);
             if (Back != Original)
-                Result.PutBackAs = QFile::decodeName(Back);
+                Result.PutBackAs = PathFromBytes(Back);
         } else {
-            Result.PutBackAs = QFile::decodeName(Aside); // journalled: the next start tries again
+            Result.PutBackAs = PathFromBytes(Aside); // journalled: the next start tries again
         }
         Result.Status = TAsideStatus::Refused;
         return Result;

@@ -1,5 +1,8 @@
 #include "plShell.h"
 
+#include "plFileIO.h"
+#include "plPathBytes.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -20,13 +23,29 @@ QString DocumentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QUrl LocalFileUrl(const QString &Path)
+{
+    if (!PathHasStrayBytes(Path))
+        return QUrl::fromLocalFile(Path);
+    // The name's bytes as the system knows them, each one that is not plain percent-encoded.
+    return QUrl(QStringLiteral("file://") + QString::fromLatin1(PathToBytes(Path).toPercentEncoding("/")),
+                QUrl::StrictMode);
+}
+
+QString LocalFilePath(const QUrl &Url)
+{
+    if (!Url.isLocalFile())
+        return QString();
+    return PathFromBytes(QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QUrl ShellTargetUrl(const QString &Target)
 {
     if (Target.isEmpty())
         return {};
     const QFileInfo info(Target);
-    if (info.isAbsolute() || info.exists())
-        return QUrl::fromLocalFile(info.absoluteFilePath());
+    if (info.isAbsolute() || StatPath(Target).Exists)
+        return LocalFileUrl(info.absoluteFilePath());
     return QUrl::fromUserInput(Target);
 }
 

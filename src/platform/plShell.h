@@ -15,6 +15,11 @@ QString DocumentsFolder();
 // What a shell target stands for: a path (absolute, or naming something that exists) as a
 // file URL, anything else as a web address the way a user would type it. Empty when Target is.
 QUrl ShellTargetUrl(const QString &Target);
+// A file:// address of an absolute path that keeps every byte of it (percent-encoded).
+QUrl LocalFileUrl(const QString &Path);
+// The path of a file:// address with each percent-encoded byte as it was (a name dropped
+// from a file manager in any bytes); empty for another kind of address.
+QString LocalFilePath(const QUrl &Url);
 
 // Opens a file, folder or web address with the desktop's default application.
 // Failures are ignored without a message.

@@ -1,5 +1,7 @@
 #include "plTempJournal.h"
 
+#include "plPathBytes.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -92,7 +94,7 @@ private:
         if (!QDir().mkpath(Dir))
             return false;
         FPath = Dir + QLatin1Char('/') + FilePrefix + QString::number(::getpid());
-        const int Fd = ::open(QFile::encodeName(FPath).constData(),
+        const int Fd = ::open(PathToBytes(FPath).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (Fd < 0)
             return false;
@@ -149,7 +151,7 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
         if (::unlink(Temporary.constData()) == 0)
             ++Out.Removed;
         else
-            Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (could not be removed: ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be removed: ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     case TTempKind::FromTrash:
@@ -158,19 +160,19 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
             const qsizetype Files = Temporary.lastIndexOf("/files/");
             if (Files >= 0)
                 ::unlink(QByteArray(Temporary.left(Files) + "/info/" + Temporary.mid(Files + 7) + ".trashinfo").constData());
-            Out.Restored << QFile::decodeName(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         } else {
-            Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (in the trash; could not be moved back to \"")
-                    + QFile::decodeName(Original) + QStringLiteral("\": ") + QString::fromLocal8Bit(strerror(errno))
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (in the trash; could not be moved back to \"")
+                    + PathForDisplay(PathFromBytes(Original)) + QStringLiteral("\": ") + QString::fromLocal8Bit(strerror(errno))
                     + u')';
         }
         return;
     case TTempKind::Restore:
         if (Rename2(Temporary, Original, RENAME_NOREPLACE) == 0)
-            Out.Restored << QFile::decodeName(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         else
-            Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (could not be renamed back to \"")
-                    + QFile::decodeName(Entry.Original) + QStringLiteral("\": ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be renamed back to \"")
+                    + PathForDisplay(PathFromBytes(Entry.Original)) + QStringLiteral("\": ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     case TTempKind::SwapBack:
@@ -184,10 +186,10 @@ void Handle(const TEntry &Entry, TempJournal::TRecovery &Out)
         // file is just renamed back.
         if (Exists(Original) ? Rename2(Temporary, Original, RENAME_EXCHANGE) == 0 && ::unlink(Temporary.constData()) == 0
                              : Rename2(Temporary, Original, RENAME_NOREPLACE) == 0)
-            Out.Restored << QFile::decodeName(Original);
+            Out.Restored << PathForDisplay(PathFromBytes(Original));
         else
-            Out.Left << QFile::decodeName(Temporary) + QStringLiteral(" (could not be put back as \"")
-                    + QFile::decodeName(Entry.Original) + QStringLiteral("\": ")
+            Out.Left << PathForDisplay(PathFromBytes(Temporary)) + QStringLiteral(" (could not be put back as \"")
+                    + PathForDisplay(PathFromBytes(Entry.Original)) + QStringLiteral("\": ")
                     + QString::fromLocal8Bit(strerror(errno)) + u')';
         return;
     }
@@ -242,7 +244,7 @@ TRecovery Recover()
         const QString Path = Dir.filePath(Name);
         if (TJournal::Instance().Own(Path))
             continue;
-        const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int Fd = ::open(PathToBytes(Path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (Fd < 0)
             continue;
         // A record still locked belongs to a run that is going on.
@@ -257,7 +259,7 @@ TRecovery Recover()
         File.close();
         for (const auto &[Key, Entry] : Outstanding(Text))
             Handle(Entry, Out);
-        ::unlink(QFile::encodeName(Path).constData());
+        ::unlink(PathToBytes(Path).constData());
         ::close(Fd);
     }
     return Out;

@@ -42,8 +42,8 @@ void Done(uint64_t Key, bool Gone = true);
 struct TRecovery
 {
     int Removed = 0;
-    QStringList Restored; // full paths given back their files
-    QStringList Left;     // full paths of files left under a temporary name, with the reason
+    QStringList Restored; // full paths given back their files, as shown (stray bytes as \xHH)
+    QStringList Left;     // the same for files left under a temporary name, with the reason
     bool Empty() const { return Removed == 0 && Restored.isEmpty() && Left.isEmpty(); }
 };
 

@@ -4,15 +4,14 @@
 #include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "plMounts.h"
+#include "plPathBytes.h"
 #include "plTempJournal.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
 #include <climits>
@@ -80,7 +79,7 @@ bool HomeTrash(TTrashDir &Trash)
         errno = EACCES;
         return false;
     }
-    Trash.Root = QFile::encodeName(Data) + "/Trash";
+    Trash.Root = PathToBytes(Data) + "/Trash";
     struct stat Info {};
     if (::lstat(Trash.Root.constData(), &Info) != 0
         && (errno != ENOENT || (::mkdir(Trash.Root.constData(), 0700) != 0 && errno != EEXIST)))
@@ -98,7 +97,7 @@ QList<QByteArray> MountPoints()
     static bool Read = false;
     std::lock_guard Lock(Mutex);
     if (Watch < 0)
-        Watch = ::open(QFile::encodeName(MountTablePath()).constData(), O_RDONLY | O_CLOEXEC);
+        Watch = ::open(PathToBytes(MountTablePath()).constData(), O_RDONLY | O_CLOEXEC);
     bool Changed = !Read || Watch < 0;
     if (!Changed) {
         // The table is always readable; a change shows as an exceptional condition.
@@ -109,7 +108,7 @@ QList<QByteArray> MountPoints()
         Points.clear();
         if (const auto Table = ReadMountTable())
             for (const TMountEntry &Entry : *Table)
-                Points << QFile::encodeName(Entry.MountPoint);
+                Points << PathToBytes(Entry.MountPoint);
         // The first poll after opening tells of no change; the table read now is current.
         Read = Watch >= 0;
     }
@@ -141,14 +140,21 @@ bool MountTrash(const QByteArray &Folder, dev_t Device, TTrashDir &Trash)
     return true;
 }
 
-// Cuts UTF-8 text to at most Max bytes without splitting a character.
+// Cuts a name to at most Max bytes without splitting a valid UTF-8 character; stray bytes
+// (a name in another encoding) are cut anywhere.
 QByteArray CutUtf8(const QByteArray &Text, qsizetype Max)
 {
     if (Text.size() <= Max)
         return Text;
     qsizetype Cut = qMax<qsizetype>(Max, 0);
-    while (Cut > 0 && (uint8_t(Text[Cut]) & 0xC0) == 0x80)
-        --Cut;
+    for (qsizetype Lead = Cut - 1; Lead >= 0 && Lead >= Cut - 3; --Lead) {
+        if ((uint8_t(Text[Lead]) & 0xC0) == 0x80)
+            continue;
+        const size_t Length = Utf8SequenceLength(Text.constData() + Lead, size_t(Text.size() - Lead));
+        if (Lead + qsizetype(Length) > Cut)
+            Cut = Lead;
+        break;
+    }
     return Text.left(Cut);
 }
 
@@ -176,7 +182,7 @@ QByteArray TrashName(const QByteArray &Name, int N)
 
 QByteArray InfoEntry(const QByteArray &PathValue)
 {
-    return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QFile::decodeName(PathValue), "/")
+    return "[Trash Info]\nPath=" + PathValue.toPercentEncoding("/")
         + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toUtf8()
         + '\n';
 }
@@ -279,7 +285,7 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
     };
     if (Path.isEmpty())
         return Failed(ENOENT);
-    const QByteArray Original = QFile::encodeName(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
+    const QByteArray Original = PathToBytes(QDir::cleanPath(QFileInfo(Path).absoluteFilePath()));
     struct stat Source {};
     if (::lstat(Original.constData(), &Source) != 0)
         return Failed(errno);
@@ -312,11 +318,11 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
         if (Back.isEmpty()) {
             // It stays in the trash, where the user can restore it.
             if (TrashPath)
-                *TrashPath = QFile::decodeName(Moved);
+                *TrashPath = PathFromBytes(Moved);
         } else {
             ::unlink(InfoMade.constData());
             if (PutBackAs && Back != Original)
-                *PutBackAs = QFile::decodeName(Back);
+                *PutBackAs = PathFromBytes(Back);
         }
         TempJournal::Done(Journal);
         return Failed(ECANCELED);
@@ -324,6 +330,6 @@ bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsi
     if (Journal != 0)
         TempJournal::Done(Journal);
     if (TrashPath)
-        *TrashPath = QFile::decodeName(Moved);
+        *TrashPath = PathFromBytes(Moved);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "utsResultTexts.h"
 
+#include "plPathBytes.h"
+
 #include "clSortResults.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
@@ -69,15 +71,15 @@ QString ResultCellText(const TResultNode &Node, int Column)
         return Column == rcName ? GroupHeaderText(Node) : QString();
     switch (Column) {
     case rcName:
-        return data->Name;
+        return PathForDisplay(data->Name);
     case rcSize:
         return FileSizeText(data->Size);
     case rcType:
-        return FileExtension(data->Name).toString();
+        return PathForDisplay(FileExtension(data->Name).toString());
     case rcDate:
         return ResultDateText(data->Age);
     case rcPath:
-        return data->Dir;
+        return PathForDisplay(data->Dir);
     default:
         return QString();
     }
@@ -90,9 +92,9 @@ QString ResultHintText(const TResultNode &Node)
         return QString();
     QString hint;
     if (!data->Name.isEmpty())
-        hint += GetMessage(QStringLiteral("CONST_FileName")) + u": " + data->Name + u'\n';
+        hint += GetMessage(QStringLiteral("CONST_FileName")) + u": " + PathForDisplay(data->Name) + u'\n';
     if (!data->Dir.isEmpty())
-        hint += GetMessage(QStringLiteral("CONST_Folder")) + u": " + data->Dir + u'\n';
+        hint += GetMessage(QStringLiteral("CONST_Folder")) + u": " + PathForDisplay(data->Dir) + u'\n';
     hint += GetMessage(QStringLiteral("CONST_FileSize")) + u": " + FileSizeText(data->Size);
     return hint;
 }

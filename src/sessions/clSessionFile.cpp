@@ -1,5 +1,6 @@
 #include "clSessionFile.h"
 
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 
 #include <QByteArrayView>
@@ -174,9 +175,9 @@ QByteArray NormalFolderPath(QByteArrayView Dir)
 // Tells whether a file record names an existing regular file by an absolute path, and
 // splits that path; the folder part is normalised (see NormalFolderPath) before the file is
 // looked at, so that the entry's identity is that of the path it shows. A relative path
-// would depend on the current folder; a name that is not valid UTF-8 cannot be held as a
-// string without changing it. Sessions list many files of one folder in a row: the folder
-// stays open for them, and its text is shared.
+// would depend on the current folder. A name in any bytes is held as the program's string
+// for those bytes. Sessions list many files of one folder in a row: the folder stays open
+// for them, and its text is shared.
 class TFileProbe
 {
 public:
@@ -191,15 +192,13 @@ public:
         const char *Bytes = Record + 1;
         if (Length < 2 || Bytes[0] != '/' || Bytes[Length - 1] == '/' || std::memchr(Bytes, 0, size_t(Length)))
             return false;
-        if (!QByteArrayView(Bytes, Length).isValidUtf8())
-            return false;
         const int Slash = int(static_cast<const char *>(memrchr(Bytes, '/', size_t(Length))) - Bytes);
         const QByteArrayView DirBytes(Bytes, Slash + 1);
         if (DirBytes != QByteArrayView(FDirBytes)) {
             CloseDir();
             FDirBytes = DirBytes.toByteArray();
             const QByteArray Normal = NormalFolderPath(DirBytes);
-            FDirText = QFile::decodeName(Normal);
+            FDirText = PathFromBytes(Normal);
             FDirFd = ::open(Normal.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
         if (FDirFd < 0)
@@ -211,7 +210,7 @@ public:
         if (::fstatat(FDirFd, File, &Info, 0) != 0 || !S_ISREG(Info.st_mode))
             return false;
         Dir = FDirText;
-        Name = QString::fromUtf8(File, NameLength);
+        Name = PathFromBytes(QByteArrayView(File, NameLength));
         return true;
     }
 
@@ -268,7 +267,7 @@ QString WriteFully(QIODevice &Out, const char *Data, qint64 Length)
 
 QByteArray SessionPathBytes(const QString &Path)
 {
-    QByteArray Bytes = QFile::encodeName(Path);
+    QByteArray Bytes = PathToBytes(Path);
     if (Bytes.size() <= SessionPathMax)
         return Bytes;
     // Back up over continuation bytes (10xxxxxx) to the start of the character that does
@@ -311,7 +310,7 @@ TSessionWriteResult WriteSessionFile(QIODevice &Out, const TResultsModel &Model,
             }
             if (!File->Data)
                 continue;
-            if (QFile::encodeName(AddPathDelimiter(File->Data->Dir) + File->Data->Name).size() > SessionPathMax) {
+            if (PathToBytes(AddPathDelimiter(File->Data->Dir) + File->Data->Name).size() > SessionPathMax) {
                 ++Result.TooLong;
                 continue;
             }
@@ -430,7 +429,7 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
 
 bool OpenSessionFile(const QString &Path, QFile &File, QString &Error)
 {
-    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int Fd = ::open(PathToBytes(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) {
         Error = qt_error_string(errno);
         return false;

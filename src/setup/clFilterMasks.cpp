@@ -33,7 +33,8 @@ const char *const Defaults[FilterCategoryCount] = {
     "*.a *.ar *.iso *.tar *.bz2 *.gz *.lz *.lzma *.7z *.ace *.arc *.arj *.cab *.rar *.sfx "
     "*.tar.gz *.wim *.xar *.zip"
     " *.xz *.zst *.deb *.rpm *.appimage",
-    "*.*",
+    // Every name, with a dot or without (README, Makefile); a stored "*.*" stays as it is.
+    "*",
 };
 
 const QString CountName = QStringLiteral("Count");

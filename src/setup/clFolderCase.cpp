@@ -2,9 +2,9 @@
 
 #include "clExcludeDirs.h"
 #include "plFileIO.h"
+#include "plPathBytes.h"
 #include "plSettingsStore.h"
 
-#include <QFile>
 
 namespace {
 
@@ -16,11 +16,11 @@ QStringList FoldersIgnoringCase(const QString &Folder, const QString &Name)
 {
     QStringList Found;
     TDirectoryListing Listing;
-    if (!Listing.Open(-1, QFile::encodeName(Folder.isEmpty() ? QStringLiteral("/") : Folder).constData()))
+    if (!Listing.Open(-1, PathToBytes(Folder.isEmpty() ? QStringLiteral("/") : Folder).constData()))
         return Found;
     TDirEntry Entry;
     while (Listing.Next(Entry)) {
-        const QString Candidate = QFile::decodeName(QByteArray(Entry.Name, qsizetype(Entry.NameLength)));
+        const QString Candidate = PathFromBytes(QByteArray(Entry.Name, qsizetype(Entry.NameLength)));
         if (Entry.Type == TEntryType::Directory && Candidate.compare(Name, Qt::CaseInsensitive) == 0)
             Found << Candidate;
     }

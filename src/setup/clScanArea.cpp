@@ -2,6 +2,7 @@
 
 #include "clDialogs.h"
 #include "clScanAreaModel.h"
+#include "plFileIO.h"
 
 #include "clScanAreaLister.h"
 #include "plReservedNames.h"
@@ -26,7 +27,7 @@ constexpr int ExistsWaitMs = 2000;
 std::vector<bool> PathsExist(const QStringList &Paths, std::function<bool(const QString &)> Exists)
 {
     if (!Exists)
-        Exists = [](const QString &P) { return QFileInfo::exists(P); };
+        Exists = [](const QString &P) { return StatPath(P).Exists; };
     return AskAboutPaths(Paths, Exists, true, ExistsWaitMs);
 }
 

@@ -1,33 +1,35 @@
 #include "clScanAreaLister.h"
 
-#include "plMainThread.h"
+#include "plFileIO.h"
+#include "plPathBytes.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <algorithm>
 
 TFolderListing ListFolder(const QString &Path)
 {
-    NoteFileCall("ListFolder");
     TFolderListing Listing;
-    const QDir Dir(Path);
-    Listing.Ok = Dir.isReadable();
+    std::vector<TFolderItem> Items;
+    // Through the names' bytes: a name in any encoding is shown and named exactly.
+    Listing.Ok = ListFolderItems(PathToBytes(Path).constData(), Items);
     if (!Listing.Ok)
         return Listing;
-    const QFileInfoList Infos = Dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                  QDir::DirsFirst | QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &Info : Infos) {
+    const auto Time = [](int64_t Ns) { return QDateTime::fromMSecsSinceEpoch(Ns / 1000000); };
+    for (const TFolderItem &Item : Items) {
         TFolderEntry E;
-        E.Name = Info.fileName();
-        // A name that is not valid UTF-8 comes back mangled and names nothing: leave it out.
-        if (E.Name.contains(QChar::ReplacementCharacter) && !Info.exists())
-            continue;
-        E.IsFolder = Info.isDir();
+        E.Name = PathFromBytes(Item.Name);
+        E.IsFolder = Item.IsFolder;
         if (!E.IsFolder)
-            E.Size = Info.size();
-        E.Modified = Info.lastModified();
-        E.Created = Info.birthTime();
-        E.Accessed = Info.lastRead();
+            E.Size = Item.Size;
+        E.Modified = Time(Item.MTimeNs);
+        E.Accessed = Time(Item.ATimeNs);
+        if (Item.BirthNs >= 0)
+            E.Created = Time(Item.BirthNs);
         Listing.Entries.push_back(std::move(E));
     }
+    std::stable_sort(Listing.Entries.begin(), Listing.Entries.end(), [](const TFolderEntry &A, const TFolderEntry &B) {
+        if (A.IsFolder != B.IsFolder)
+            return A.IsFolder;
+        return A.Name.compare(B.Name, Qt::CaseInsensitive) < 0;
+    });
     return Listing;
 }

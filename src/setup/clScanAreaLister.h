@@ -29,6 +29,6 @@ struct TFolderListing
 
 using TFolderLister = std::function<TFolderListing(const QString &Path)>;
 
-// The folders and files in Path, hidden ones included; no FIFO, socket or device, and no name
-// that does not decode (it would name nothing).
+// The folders and files in Path, hidden ones included; no FIFO, socket, device or dangling
+// link. Names in any bytes are listed (see plPathBytes.h).
 TFolderListing ListFolder(const QString &Path);

@@ -5,9 +5,9 @@
 
 #include "plFileIO.h"
 #include "plMounts.h"
+#include "plPathBytes.h"
 
 #include <QAbstractFileIconProvider>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -914,7 +914,7 @@ QVariant TScanAreaModel::DisplayText(const TScanNode &Node, int Column) const
 {
     switch (Column) {
     case scName:
-        return Node.Name;
+        return PathForDisplay(Node.Name);
     case scSize:
         return Node.IsFolder ? QString() : FileSizeText(Node.Size);
     case scType:
@@ -932,7 +932,7 @@ QVariant TScanAreaModel::DisplayText(const TScanNode &Node, int Column) const
     case scModified:
         return DateText(Node.Modified);
     case scPath:
-        return Node.Path;
+        return PathForDisplay(Node.Path);
     case scCreated:
         return DateText(Node.Created);
     case scAccessed:
@@ -984,7 +984,7 @@ QVariant TScanAreaModel::data(const QModelIndex &Index, int Role) const
     case Qt::DecorationRole:
         return Index.column() == scName ? Icon(*Node) : QVariant();
     case Qt::ToolTipRole:
-        return Node->Path.isEmpty() ? Node->Name : Node->Path;
+        return PathForDisplay(Node->Path.isEmpty() ? Node->Name : Node->Path);
     case Qt::CheckStateRole:
         if (Index.column() == scName && Node->HasCheckBox)
             return int(Node->Check);

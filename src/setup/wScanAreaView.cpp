@@ -1,6 +1,8 @@
 #include "wScanAreaView.h"
 
 #include "clScanAreaModel.h"
+#include "plPathBytes.h"
+#include "plShell.h"
 #include "utsReadableColors.h"
 
 #include <QDragEnterEvent>
@@ -117,8 +119,12 @@ void TScanAreaView::DropUrls(const QMimeData &Data)
     // Only files of this computer can be searched; a remote address would first have to be
     // mounted.
     QStringList Refused, Local;
-    for (const QUrl &Url : Data.urls())
-        (Url.isLocalFile() ? Local : Refused) << (Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString());
+    for (const QUrl &Url : Data.urls()) {
+        if (Url.isLocalFile())
+            Local << LocalFilePath(Url);
+        else
+            Refused << Url.toDisplayString();
+    }
     if (Local.isEmpty()) {
         if (!Refused.isEmpty())
             emit DropRefused(Refused, {});
@@ -128,8 +134,15 @@ void TScanAreaView::DropUrls(const QMimeData &Data)
     // the window does: it is dropped when this object has gone.
     FModel->RevealAndCheck(Local, [Self = QPointer<TScanAreaView>(this), Refused](const QStringList &Unplaced,
                                                                                  const QStringList &Missing) {
-        if (Self && (!Refused.isEmpty() || !Unplaced.isEmpty() || !Missing.isEmpty()))
-            emit Self->DropRefused(Refused + Unplaced, Missing);
+        if (!Self || (Refused.isEmpty() && Unplaced.isEmpty() && Missing.isEmpty()))
+            return;
+        const auto Shown = [](const QStringList &Paths) {
+            QStringList Texts;
+            for (const QString &P : Paths)
+                Texts << PathForDisplay(P);
+            return Texts;
+        };
+        emit Self->DropRefused(Refused + Shown(Unplaced), Shown(Missing));
     });
 }
 

@@ -1,7 +1,9 @@
+#include "ByteNamesTree.h"
 #include "TestTree.h"
 #include "clShellCommands.h"
 #include "fProperties.h"
 #include "plFileManager.h"
+#include "plPathBytes.h"
 #include "plShell.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@ struct TFakeDesktop
     bool FileManagerWorks = true;
     QStringList Told; // "command: what (reason)" for each failure told
     QStringList Opened; // local paths handed to the opener
+    QList<QUrl> Urls;   // the addresses themselves
     QStringList Shown;  // paths handed to ShowItems
     QStringList ManagerProperties;
     QStringList OwnProperties;
@@ -27,6 +30,7 @@ struct TFakeDesktop
         TShellHooks Result;
         Result.OpenUrl = [this](const QUrl &Url, const TDesktopAnswer &Answered, QString *Failure) {
             Opened << Url.toLocalFile();
+            Urls << Url;
             if (!OpenerWorks && Failure)
                 *Failure = QStringLiteral("no opener");
             if (OpenerWorks && Answered)
@@ -93,6 +97,27 @@ private:
     }
 
 private slots:
+    // A name in stray bytes is opened and shown by an address that keeps each byte.
+    void strayBytes()
+    {
+        ByteNamesTree Tree;
+        const QByteArray Bytes = Tree.Under("dir\xFF/caf\xE9.bin");
+        const QString Path = PathFromBytes(Bytes);
+        const QString Expected = QStringLiteral("file://") + QString::fromLatin1(Bytes.toPercentEncoding("/"));
+        QVERIFY(Expected.endsWith(QStringLiteral("/dir%FF/caf%E9.bin")));
+        TFakeDesktop Desktop;
+        QCOMPARE(OpenFile(Path, Desktop.Hooks()), TShellOutcome::Opened);
+        QCOMPARE(Desktop.Urls.size(), 1);
+        QCOMPARE(Desktop.Urls[0].toString(QUrl::FullyEncoded), Expected);
+        // The file manager is handed the same address.
+        QCOMPARE(LocalFileUrl(Path).toString(QUrl::FullyEncoded), Expected);
+        // A dropped address of such a name gives it back.
+        QCOMPARE(LocalFilePath(QUrl(Expected)), Path);
+        const qsizetype Slash = Path.lastIndexOf(u'/');
+        QCOMPARE(ShowInFolder(Path.left(Slash + 1), Path.mid(Slash + 1), Desktop.Hooks()), TShellOutcome::ShownInFileManager);
+        QCOMPARE(Desktop.Shown, QStringList{Path});
+    }
+
     void commands_data()
     {
         QTest::addColumn<int>("command");

@@ -128,8 +128,8 @@ private slots:
         QTreeView *Tree = W.Form.SearchPage()->ScanTree();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Tree));
 
-        // Tick: Home, Down to "Documents" on the Desktop, Space.
-        Press(Qt::Key_Home);
+        // Tick: Down to "Documents" on the Desktop, Space. The tree starts on its first row,
+        // so that the arrow keys work from the start.
         QCOMPARE(Tree->currentIndex().data().toString(), QStringLiteral("Desktop"));
         Press(Qt::Key_Down);
         QCOMPARE(Tree->currentIndex().data().toString(), QStringLiteral("Home"));

@@ -1,16 +1,20 @@
+#include "Pixels.h"
 #include "clResultsItemModel.h"
 #include "clSortResults.h"
 #include "utsResultTexts.h"
+#include "utsReadableColors.h"
 #include "wResultsView.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLocale>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -94,33 +98,11 @@ void TestResultsView::initTestCase()
 namespace {
 
 // WCAG relative luminance and contrast, worked out here apart from the program's own.
-double Luminance(const QColor &Color)
-{
-    const auto Channel = [](double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
-    return 0.2126 * Channel(Color.redF()) + 0.7152 * Channel(Color.greenF()) + 0.0722 * Channel(Color.blueF());
-}
-
-double Contrast(const QColor &A, const QColor &B)
-{
-    const double LA = Luminance(A), LB = Luminance(B);
-    return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
-}
-
-// The highest contrast of any pixel in Area of Image to Background.
-double MostContrast(const QImage &Image, const QRect &Area, const QColor &Background)
-{
-    double Most = 1;
-    for (int y = Area.top(); y <= Area.bottom(); ++y)
-        for (int x = Area.left(); x <= Area.right(); ++x)
-            Most = std::max(Most, Contrast(Image.pixelColor(x, y), Background));
-    return Most;
-}
-
 // Fusion's own light palette, and the dark one users set up over it: dark window, base and
 // buttons with light text, the shades between left as they were.
 QPalette TestPalette(bool Dark)
 {
-    QPalette P = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    QPalette P = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
     if (!Dark)
         return P;
     const QColor Light(230, 230, 230);
@@ -134,13 +116,6 @@ QPalette TestPalette(bool Dark)
     P.setColor(QPalette::Highlight, QColor(42, 130, 218));
     P.setColor(QPalette::HighlightedText, Qt::white);
     return P;
-}
-
-// Area, given in the view's coordinates, in the device pixels of Image (at any scale).
-QRect Pixels(const QImage &Image, const QRect &Area)
-{
-    const qreal Ratio = Image.devicePixelRatio();
-    return QRectF(QPointF(Area.topLeft()) * Ratio, QSizeF(Area.size()) * Ratio).toAlignedRect() & Image.rect();
 }
 
 // Saves Image as Name.png in the folder PAXMERE_TEST_SHOTS names, for a person to look at.
@@ -289,8 +264,8 @@ void TestResultsView::colorsReachThePixels()
     }
     f.View.selectionModel()->clear();
     const QImage image = f.View.viewport()->grab().toImage();
-    const QRect group = Pixels(image, f.View.visualRect(f.Index(f.Alpha)));
-    const QRect file = Pixels(image, f.View.visualRect(f.File(f.Alpha, 1)));
+    const QRect group = DevicePixels(image, f.View.visualRect(f.Index(f.Alpha)));
+    const QRect file = DevicePixels(image, f.View.visualRect(f.File(f.Alpha, 1)));
     const int x = image.width() - 4;
     QCOMPARE(image.pixelColor(x, group.center().y()), groupBack);
     QCOMPARE(image.pixelColor(x, file.center().y()), fileBack);
@@ -339,48 +314,44 @@ void TestResultsView::paletteColorsRead()
     const QPalette palette = f.View.palette();
     QCOMPARE(colors.FileBackground, palette.color(QPalette::Base));
     QCOMPARE(colors.FullText, palette.color(QPalette::Text));
-    const double dimmed = Contrast(colors.FileText, colors.FileBackground);
+    const double dimmed = ContrastRatio(colors.FileText, colors.FileBackground);
     qInfo("%s: dimmed text %s on %s, contrast %.2f:1; group text on group rows %.2f:1",
           QTest::currentDataTag(), qPrintable(colors.FileText.name()), qPrintable(colors.FileBackground.name()),
-          dimmed, Contrast(colors.GroupText, colors.GroupBackground));
+          dimmed, ContrastRatio(colors.GroupText, colors.GroupBackground));
     QVERIFY(dimmed >= 4.5);
     QVERIFY(colors.FileText != colors.FullText); // dimmed, as far as it reads
-    QVERIFY(Contrast(colors.GroupText, colors.GroupBackground) >= 4.5);
+    QVERIFY(ContrastRatio(colors.GroupText, colors.GroupBackground) >= 4.5);
 
     const QModelIndex unchecked = f.File(f.Alpha, 0), checked = f.File(f.Alpha, 1);
     const QModelIndex locked = f.File(Gamma, 0), group = f.Index(f.Alpha);
     const int right = image.width() - 4;
-    const QColor fileBack = image.pixelColor(right, Pixels(image, f.View.visualRect(unchecked)).center().y());
-    const QColor groupBack = image.pixelColor(right, Pixels(image, f.View.visualRect(group)).center().y());
+    const QColor fileBack = image.pixelColor(right, DevicePixels(image, f.View.visualRect(unchecked)).center().y());
+    const QColor groupBack = image.pixelColor(right, DevicePixels(image, f.View.visualRect(group)).center().y());
     QCOMPARE(fileBack, colors.FileBackground);
     QCOMPARE(groupBack, colors.GroupBackground);
-    QVERIFY(Contrast(fileBack, groupBack) >= 1.1);
+    QVERIFY(ContrastRatio(fileBack, groupBack) >= 1.1);
     // The dimmed text reaches the pixels at its full strength.
-    const QRect sizeCell = Pixels(image, f.View.visualRect(unchecked.siblingAtColumn(rcSize)));
+    const QRect sizeCell = DevicePixels(image, f.View.visualRect(unchecked.siblingAtColumn(rcSize)));
     QVERIFY(PixelsInRow(image, sizeCell, colors.FileText) > 0);
     QVERIFY(MostContrast(image, sizeCell, fileBack) >= 4.5);
 
     // Check boxes: both stand out from the row, and they differ.
     const auto box = [&](const QModelIndex &Index) {
         const QStyleOptionViewItem option = f.View.CellOption(Index);
-        return Pixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &f.View));
+        return DevicePixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &f.View));
     };
     const QRect uncheckedBox = box(unchecked), checkedBox = box(checked);
     QVERIFY(!uncheckedBox.isEmpty());
     QCOMPARE(uncheckedBox.size(), checkedBox.size());
     QVERIFY(MostContrast(image, uncheckedBox, fileBack) >= 3.0);
     QVERIFY(MostContrast(image, checkedBox, fileBack) >= 3.0);
-    const QImage uncheckedPixels = image.copy(uncheckedBox), checkedPixels = image.copy(checkedBox);
-    int differing = 0;
-    for (int y = 0; y < uncheckedPixels.height(); ++y)
-        for (int x = 0; x < uncheckedPixels.width(); ++x)
-            differing += Contrast(uncheckedPixels.pixelColor(x, y), checkedPixels.pixelColor(x, y)) >= 3.0;
+    const int differing = DifferingPixels(image.copy(uncheckedBox), image.copy(checkedBox));
     QVERIFY2(differing >= 4, qPrintable(QString::number(differing)));
 
     // A protected file's box cannot be ticked, and its lock stands out from the row.
     QVERIFY(!(locked.flags() & Qt::ItemIsUserCheckable));
     const QStyleOptionViewItem lockOption = f.View.CellOption(locked);
-    const QRect lock = Pixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &lockOption, &f.View));
+    const QRect lock = DevicePixels(image, f.View.style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &lockOption, &f.View));
     QVERIFY(!lock.isEmpty());
     QVERIFY(MostContrast(image, lock, fileBack) >= 3.0);
 }
@@ -407,13 +378,13 @@ void TestResultsView::lockStaysOnRepaints()
     QVERIFY(!lock.isEmpty());
     const auto lockPixels = [&] {
         const QImage image = f.View.viewport()->grab().toImage();
-        return image.copy(Pixels(image, lock));
+        return image.copy(DevicePixels(image, lock));
     };
     const QImage first = lockPixels();
     // There is a lock: the same place in the next row, which is not protected, differs.
     const QRect plainPlace = lock.translated(0, f.View.visualRect(plain).top() - f.View.visualRect(locked).top());
     const QImage whole = f.View.viewport()->grab().toImage();
-    QVERIFY(whole.copy(Pixels(whole, plainPlace)) != first);
+    QVERIFY(whole.copy(DevicePixels(whole, plainPlace)) != first);
     for (int paint = 0; paint < 3; ++paint)
         QCOMPARE(lockPixels(), first);
     QVERIFY(f.Items.setData(plain, Qt::Checked, Qt::CheckStateRole));

@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "ScriptedDialogs.h"
+#include "TestMount.h"
 #include "TestTree.h"
 #include "clScanAreaModel.h"
 #include "fScanProgress.h"
@@ -11,6 +12,7 @@
 #include "wSearchPage.h"
 #include "wTipsPanel.h"
 
+#include "plPathBytes.h"
 #include "plTaskbarProgress.h"
 #include "srTypes.h"
 
@@ -34,6 +36,10 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +126,18 @@ class TestSearch : public QObject
         W.Form.SearchPage()->StartSearchButton()->click();
         QTRY_VERIFY(!W.Form.Searching());
         QTRY_VERIFY(!W.Form.AutoSelect()->Running());
+    }
+
+    // The same, leaving the progress window with Continue once the search has ended.
+    static void SearchAndContinue(TProgramWindows &W)
+    {
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        auto Ticks = std::make_shared<int>(0);
+        WhileOpen(Progress, [Progress, Ticks] {
+            if (Ended(Progress, ++*Ticks))
+                Progress->ButtonContinue->click();
+        });
+        RunSearch(W);
     }
 
     // Pauses the search the moment the chosen step begins, as if the user clicked Pause then.
@@ -270,13 +288,7 @@ private slots:
         auto *Custom = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_IgnoreCustomDirs"));
         if (!Custom->isChecked())
             Custom->click();
-        TScanProgressForm *Progress = W.Form.ScanProgress();
-        int Ticks = 0;
-        WhileOpen(Progress, [&] {
-            if (Ended(Progress, ++Ticks))
-                Progress->ButtonContinue->click();
-        });
-        RunSearch(W);
+        SearchAndContinue(W);
         QCoreApplication::processEvents();
         // b/c3 and b/c1 differ in size: the end of the search says there are no copies.
         QCOMPARE(Dialogs.Notices.size(), 2);
@@ -290,7 +302,7 @@ private slots:
         W.Form.SearchPage()->StartSearchButton()->click();
         QCOMPARE(Dialogs.Notices.size(), 3);
         QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("The selected folders lie in excluded directories"));
-        QVERIFY(!Progress->isVisible());
+        QVERIFY(!W.Form.ScanProgress()->isVisible());
         QTRY_VERIFY(!W.Form.Searching());
         QCoreApplication::processEvents();
         QCOMPARE(Dialogs.Notices.size(), 3); // nothing was searched: no word on its end
@@ -442,6 +454,46 @@ private slots:
         QCOMPARE(W.Form.Results().GroupCount(), 3);
     }
 
+    void folderLinks_data()
+    {
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<QString>("smallest"); // the group of 1000 bytes
+        QTest::newRow("off, the default") << false << QStringLiteral("1000: b/c1* k1");
+        QTest::newRow("ticked") << true << QStringLiteral("1000: StickLink/z1* b/c1* k1");
+    }
+    // A link in the ticked folder to a folder on another drive: searched only while "Follow
+    // links to folders outside the selected places" is ticked.
+    void folderLinks()
+    {
+        QFETCH(bool, follow);
+        QFETCH(QString, smallest);
+        TTestMount Stick;
+        if (!Stick.Mounted())
+            QSKIP("cannot mount a file system here (it needs root)");
+        {
+            QFile F(Stick.Root() + QStringLiteral("/z1"));
+            QVERIFY(F.open(QIODevice::WriteOnly));
+            F.write(QByteArray(1000, 'z'));
+            QVERIFY(F.flush());
+            QVERIFY(F.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
+        }
+        const QString Link = Fixture() + QStringLiteral("/StickLink");
+        QVERIFY(QFile::link(Stick.Root(), Link));
+        const auto RemoveLink = qScopeGuard([&Link] { QFile::remove(Link); });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W);
+        auto *Follow = W.Form.SearchPage()->findChild<QCheckBox *>(QStringLiteral("OPT_CheckBox_FollowFolderLinks"));
+        QVERIFY(Follow);
+        QVERIFY(!Follow->isChecked());
+        if (follow)
+            Follow->click();
+        SearchAndContinue(W);
+        QCOMPARE(Groups(W.Form.Results()), (QStringList{QStringLiteral("3000: a/c3* b/c3* k3"),
+                                                        QStringLiteral("2000: a/c2* k2"), smallest}));
+    }
+
     // A search's results with a hidden entry and a changed mark are saved, the program is
     // started again and the session loaded: the same groups, order and marks, less a file
     // deleted in between, which the notice counts as missing.
@@ -554,6 +606,63 @@ private slots:
         QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Search Finished"));
         QCOMPARE(Dialogs.Notices.first().Instruction, Said);
         QCOMPARE(Dialogs.Notices.first().Buttons, TNoticeButtons(nbOK));
+    }
+
+    // Places the search may not read (a folder and a file of mode 000, searched with an
+    // unprivileged user's file-system rights, which the worker takes from the thread that
+    // starts it) are counted in the progress window's status line and listed in one notice.
+    void unreadablePlacesNotice()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to take another user's file-system rights");
+        Put(QStringLiteral("unread/a"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/b"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/closed/c"), QByteArray(4096, 'u'), 1600000000);
+        Put(QStringLiteral("unread/locked"), QByteArray(4096, 'u'), 1600000000);
+        const QString Unread = Fixture() + QStringLiteral("/unread");
+        const QList<QPair<QString, mode_t>> Modes = {{Home, 0755}, {Documents(), 0755}, {Fixture(), 0755}, {Unread, 0755},
+                                                     {Unread + QStringLiteral("/closed"), 0}, {Unread + QStringLiteral("/locked"), 0}};
+        QList<mode_t> Before;
+        for (const auto &[Path, Mode] : Modes) {
+            struct stat St;
+            QCOMPARE(::stat(PathToBytes(Path).constData(), &St), 0);
+            Before << St.st_mode;
+            QCOMPARE(::chmod(PathToBytes(Path).constData(), Mode), 0);
+        }
+        const auto Restore = qScopeGuard([&] {
+            ::setfsuid(0);
+            ::setfsgid(0);
+            for (qsizetype I = Modes.size() - 1; I >= 0; --I)
+                ::chmod(PathToBytes(Modes[I].first).constData(), Before[I] & 07777);
+            QDir(Unread).removeRecursively();
+        });
+        TProgramWindows W;
+        TScriptedDialogs Dialogs;
+        W.Form.SetDialogs(&Dialogs);
+        ShowAndTickFixture(W, {QStringLiteral("unread")});
+        TScanProgressForm *Progress = W.Form.ScanProgress();
+        // The worker has its rights once it lists; the window's own thread takes root's back.
+        connect(&W.Form, &TPaxmereForm::SearchComparing, Progress, [] { ::setfsuid(0); ::setfsgid(0); }, Qt::DirectConnection);
+        QString Status;
+        WhileOpen(Progress, [&] {
+            if (Progress->ButtonContinue->isEnabled() && Progress->LabelStatus->text().startsWith(QLatin1String("Scan finished"))) {
+                Status = Progress->LabelStatus->text();
+                Progress->ButtonContinue->click();
+            }
+        });
+        ::setfsgid(65534);
+        ::setfsuid(65534);
+        RunSearch(W);
+        QTRY_COMPARE(Dialogs.Notices.size(), 1);
+        QCOMPARE(Status, QStringLiteral("Scan finished; 2 folders or files could not be read"));
+        QCOMPARE(Progress->StatusBarPanel->text(), Status);
+        const TNoticeRequest &Notice = Dialogs.Notices.first();
+        QCOMPARE(Notice.Title, QStringLiteral("Search Finished"));
+        QCOMPARE(Notice.Instruction, QStringLiteral("2 folders or files could not be read: they were not searched."));
+        QCOMPARE(Notice.Content, Unread + QStringLiteral("/closed \u2014 Permission denied\n") + Unread
+                                     + QStringLiteral("/locked \u2014 Permission denied"));
+        // The rest was searched.
+        QCOMPARE(Groups(W.Form.Results()).join(u'|').remove(u'*'), QStringLiteral("4096: unread/a unread/b"));
     }
 
     // A notice shown before the worker starts (a ticked folder inside an exclusion) stays

@@ -160,7 +160,20 @@ private slots:
         F.Find<QCheckBox>("OPT_CheckBox_FilterCustom")->setChecked(true);
         QCOMPARE(F.Page.BuildMaskList(), QStringList()); // all file types
         F.ClickIndicator(F.Find<QRadioButton>("OPT_RadioButton_UseFilter"));
-        QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(F.Page.BuildMaskList(), QStringList{QStringLiteral("*")});
+    }
+
+    // Off by default; the search asks the page at its start.
+    void followFolderLinks()
+    {
+        TPageFixture F;
+        auto *Box = F.Find<QCheckBox>("OPT_CheckBox_FollowFolderLinks");
+        QVERIFY(Box);
+        QCOMPARE(Box->text(), QStringLiteral("Follow links to folders outside the selected places"));
+        QVERIFY(!Box->isChecked());
+        QVERIFY(!F.Page.FollowFolderLinks());
+        Box->click();
+        QVERIFY(F.Page.FollowFolderLinks());
     }
 
     void sizeLimits()

@@ -1,10 +1,12 @@
 #include "ConfigHome.h"
 #include "fSettings.h"
+#include "wResultsView.h"
 #include "plSettingsStore.h"
 
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -235,6 +237,51 @@ private slots:
         TFormFixture Second;
         Second.Form.RestoreSettings();
         QCOMPARE(Second.Color(Button)->Color(), Expected);
+    }
+
+    // The colours the program starts with stand for the theme: the buttons show the colours
+    // the list draws in the palette of the moment, until the user picks one of their own.
+    void themeColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void themeColours()
+    {
+        QFETCH(bool, dark);
+        TFormFixture F;
+        QPalette Palette = F.Form.palette();
+        if (dark) {
+            Palette.setColor(QPalette::Base, QColor(35, 35, 35));
+            Palette.setColor(QPalette::Text, QColor(230, 230, 230));
+            Palette.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+            Palette.setColor(QPalette::Mid, QColor(80, 80, 80));
+        }
+        F.Form.setPalette(Palette);
+        const TResultsView::TRowColors Theme = TResultsView::PaletteRowColors(Palette);
+        const auto Shown = [&] {
+            return QList<QColor>{F.Color("OPT_Color_Group")->ShownColor(), F.Color("OPT_ColorBG_Group")->ShownColor(),
+                                 F.Color("OPT_Color_File")->ShownColor(), F.Color("OPT_ColorBG_File")->ShownColor()};
+        };
+        auto *Label = F.Find<QLabel>("LabelAutomaticColors");
+        auto *Reset = F.Find<QLabel>("LabelThemeColors");
+        QVERIFY(Label && Reset);
+        QCOMPARE(Shown(), (QList<QColor>{Theme.GroupText, Theme.GroupBackground, Theme.FileText, Theme.FileBackground}));
+        QVERIFY(!Label->isHidden());
+        QVERIFY(Reset->isHidden());
+        // A colour of the user's own: every button shows what it holds.
+        F.Color("OPT_ColorBG_File")->SetColor(QColor(1, 2, 3));
+        QCOMPARE(Shown(), (QList<QColor>{Qt::black, QColor(212, 212, 212), QColor(128, 128, 128), QColor(1, 2, 3)}));
+        QVERIFY(Label->isHidden());
+        QVERIFY(!Reset->isHidden());
+        // Back to the theme, and the stored colours are the starting ones again.
+        QSignalSpy Changed(&F.Form, &TSettingsForm::ColorsChanged);
+        emit Reset->linkActivated(QStringLiteral("theme"));
+        QVERIFY(Changed.count() >= 1);
+        QCOMPARE(F.Form.FileBackgroundColor(), QColor(Qt::white));
+        QCOMPARE(Shown().last(), Theme.FileBackground);
+        QVERIFY(!Label->isHidden());
     }
 
     // Values that cannot be read as their kind leave the defaults; the rest is restored.

@@ -1,5 +1,6 @@
 // paxmere-find run as a real program on trees in temporary folders.
 #include "CsvReader.h"
+#include "TestMount.h"
 #include "TestTree.h"
 #include "clResultsModel.h"
 #include "clSessionFile.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -155,6 +157,9 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void session();
+    void sessionFromRelativePaths();
+    void followLinks_data();
+    void followLinks();
     void trashAndTemporaryFiles();
     void closedPipe();
     void interrupt();
@@ -203,11 +208,11 @@ void TestPaxmereFind::initTestCase()
     }
     FTree.File(QStringLiteral("odd/single"), "unique content");
     FTree.File(QStringLiteral("odd/near"), "hellp\n");
-    // A name that is not UTF-8: the search leaves it out.
+    // A name that is not UTF-8, of content of its own (the names' text forms are tested apart).
     FBadName = QFile::encodeName(FTree.Path(QStringLiteral("odd/"))) + "bad\xff";
     const int Fd = ::open(FBadName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(Fd >= 0);
-    QCOMPARE(::write(Fd, "hello\n", 6), ssize_t(6));
+    QCOMPARE(::write(Fd, "alone\n", 6), ssize_t(6));
     ::close(Fd);
     FOdd = FTree.Path(QStringLiteral("odd"));
 
@@ -259,7 +264,11 @@ void TestPaxmereFind::formats()
         QCOMPARE(Error.error, QJsonParseError::NoError);
         QVERIFY(Doc.isArray());
         for (const QJsonValue &Group : Doc.array()) {
-            QCOMPARE(Group.toObject().keys(), QStringList({QStringLiteral("paths"), QStringLiteral("size")}));
+            // The shape of the window's export, without its check marks.
+            QCOMPARE(Group.toObject().keys(), QStringList({QStringLiteral("group"), QStringLiteral("modified"),
+                                                           QStringLiteral("paths"), QStringLiteral("size")}));
+            QCOMPARE(Group[QLatin1String("group")].toInteger(), Found.size() + 1);
+            QCOMPARE(Group[QLatin1String("modified")].toArray().size(), Group[QLatin1String("paths")].toArray().size());
             Sizes << Group[QLatin1String("size")].toInteger();
             QSet<QString> Paths;
             for (const QJsonValue &Path : Group[QLatin1String("paths")].toArray())
@@ -365,8 +374,9 @@ void TestPaxmereFind::exitCodes_data()
     QTest::newRow("missing root, others searched")
         << QStringList({QStringLiteral("{tree}nowhere"), Odd}) << 2
         << QByteArray("nowhere: No such file or directory") << 2;
-    QTest::newRow("root name not UTF-8") << QStringList({QStringLiteral("{bad}"), Odd}) << 2
-                                         << QByteArray("bad\\xFF: the name is not valid UTF-8") << 2;
+    QTest::newRow("root name not UTF-8") << QStringList({QStringLiteral("{bad}"), Odd}) << 0 << QByteArray() << 2;
+    QTest::newRow("session name not UTF-8") << QStringList({QStringLiteral("--session"), QStringLiteral("{bad}"), Odd})
+                                            << 1 << QByteArray("--session: the file name is not valid UTF-8: ") << 0;
     QTest::newRow("normal") << QStringList({Odd}) << 0 << QByteArray() << 2;
     QTest::newRow("no duplicates") << QStringList({QStringLiteral("{singles}")}) << 0 << QByteArray() << 0;
     QTest::newRow("path after --") << QStringList({QStringLiteral("--"), Odd}) << 0 << QByteArray() << 2;
@@ -398,7 +408,8 @@ void TestPaxmereFind::exitCodes()
         QVERIFY(R.Err.contains("usage: paxmere-find [OPTIONS] PATH..."));
     if (args.contains(QStringLiteral("--help")))
         QVERIFY(R.Out.contains("--min SIZE") && R.Out.contains("1024") && R.Out.contains("\\xHH")
-                && R.Out.contains(".Trash-UID") && R.Out.contains(".paxmere-"));
+                && R.Out.contains("\\udcXX") && R.Out.contains("--follow-links") && R.Out.contains(".Trash-UID")
+                && R.Out.contains(".paxmere-"));
     else if (args.contains(QStringLiteral("--version")))
         QVERIFY(R.Out.startsWith("paxmere-find 1."));
     else
@@ -420,6 +431,66 @@ void TestPaxmereFind::session()
     QCOMPARE(Unwritable.Code, 2);
     QVERIFY(Unwritable.Err.contains("cannot save the session"));
     QCOMPARE(FdupesGroups(Unwritable.Out, true), Absolute(OddGroups));
+}
+
+// Paths given relative to the current folder, with "." and "..", the latter after a link:
+// the outputs keep them as given, the session holds absolute paths that the window's loader
+// finds, every one. The session's own name may be relative.
+void TestPaxmereFind::sessionFromRelativePaths()
+{
+    const QString Link = FTree.Path(QStringLiteral("deep"));
+    QVERIFY(QFile::link(FTree.Path(QStringLiteral("odd/big")), Link));
+    const auto RemoveLink = qScopeGuard([&Link] { QFile::remove(Link); });
+    const QString Before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FTree.Root()));
+    // "deep/.." is "odd" on disk, where the text alone would say the tree's root.
+    const TRun R = Run({QStringLiteral("--session"), QStringLiteral("relative.session"), QStringLiteral("odd/a"),
+                        QStringLiteral("./odd/./b/"), QStringLiteral("deep/../e"), QStringLiteral("odd//big")});
+    QVERIFY(QDir::setCurrent(Before));
+    QCOMPARE(R.Err, QByteArray());
+    QCOMPARE(R.Code, 0);
+    const QList<QByteArray> Lines = R.Out.split('\n');
+    for (const char *Given : {"odd/a/same 1", "./odd/./b/same,2", "deep/../e/Gr\xc3\xbc\xc3\x9f" "e", "odd//big/1"})
+        QVERIFY2(Lines.contains(QByteArray(Given)), Given);
+    int Missing = -1;
+    QCOMPARE(SessionGroups(FTree.Path(QStringLiteral("relative.session")), &Missing),
+             Absolute({{QStringLiteral("odd/a/same 1"), QStringLiteral("odd/b/same,2"), QStringLiteral("odd/e/Grüße")},
+                       OddGroups[1]}));
+    QCOMPARE(Missing, 0);
+}
+
+void TestPaxmereFind::followLinks_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::newRow("not followed") << false;
+    QTest::newRow("--follow-links") << true;
+}
+
+// A link to a folder on another drive is searched only with --follow-links.
+void TestPaxmereFind::followLinks()
+{
+    QFETCH(bool, follow);
+    TTestMount Stick;
+    if (!Stick.Mounted())
+        QSKIP("cannot mount a file system here (it needs root)");
+    for (const char *Name : {"/one", "/two"}) {
+        QFile F(Stick.Root() + QLatin1String(Name));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        QCOMPARE(F.write("on the stick"), qint64(12));
+    }
+    TestTree Home;
+    Home.File(QStringLiteral("notes.txt"), "at home");
+    QVERIFY(QFile::link(Stick.Root(), Home.Path(QStringLiteral("StickLink"))));
+    QStringList Args{Home.Root()};
+    if (follow)
+        Args.prepend(QStringLiteral("--follow-links"));
+    const TRun R = Run(Args);
+    QCOMPARE(R.Err, QByteArray());
+    QCOMPARE(R.Code, 0);
+    const TGroups Expected = follow ? TGroups{{Home.Path(QStringLiteral("StickLink/one")),
+                                               Home.Path(QStringLiteral("StickLink/two"))}}
+                                    : TGroups{};
+    QCOMPARE(FdupesGroups(R.Out, true), Expected);
 }
 
 // Trash folders met below a path (a device's and the user's own) and the program's own

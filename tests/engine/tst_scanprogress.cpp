@@ -345,10 +345,10 @@ void ScanProgressTest::escapeKeepsTheWindow()
         QCOMPARE(bool(ScanStatus.Pause), Paused);
     }
     if (FForm->ButtonContinue->isEnabled())
-        QTest::mouseClick(FForm->ButtonContinue, Qt::LeftButton);
+        QTest::keyClick(FForm.get(), Qt::Key_C, Qt::AltModifier); // Continue's own key clicks it
     else
         FForm->close();
-    QVERIFY(!FForm->isVisible());
+    QTRY_VERIFY(!FForm->isVisible());
     QCOMPARE(Result, FForm->ButtonContinue->isEnabled() ? FForm->ContinueResult() : int(QDialog::Rejected));
 }
 

@@ -1,5 +1,6 @@
 #include "TestTree.h"
 #include "clScanThread.h"
+#include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "srTypes.h"
 
@@ -149,6 +150,7 @@ private slots:
 
     void folderAndFileLinks_data()
     {
+        QTest::addColumn<bool>("follow"); // links to folders outside the area
         QTest::addColumn<QStringList>("roots");
         QTest::addColumn<QStringList>("excluded");
         QTest::addColumn<QStringList>("expected");
@@ -182,35 +184,52 @@ private slots:
         const QString P2 = QStringLiteral("area/Pictures2/p.txt");
         const QString Ext = QStringLiteral("area/Desktop/Ext/e.txt");
         const QString OLink = QStringLiteral("area/Desktop/o-link.txt");
+        const QStringList Desktop{A + QStringLiteral("Desktop"), A + QStringLiteral("Pictures")};
+        const QStringList AlbumsLink{A + QStringLiteral("Desktop/Albums")};
+        const QStringList AlbumsByLink{QStringLiteral("area/Desktop/Albums/a.jpg"),
+                                       QStringLiteral("area/Desktop/Albums/b.jpg")};
         // Links into the area are left to the walk, which lists their files where they are;
-        // links out of it are walked under their own names.
+        // links out of it are walked under their own names when asked, else not entered. A
+        // link to a file is listed either way.
         QTest::newRow("area with links inside and out")
-            << QStringList{A} << QStringList{} << QStringList{AlbumA, AlbumB, Ext, OLink, P2};
+            << true << QStringList{A} << QStringList{} << QStringList{AlbumA, AlbumB, Ext, OLink, P2};
+        QTest::newRow("area, folder links not followed")
+            << false << QStringList{A} << QStringList{} << QStringList{AlbumA, AlbumB, OLink, P2};
         QTest::newRow("two roots, a sibling with a longer name is outside")
-            << QStringList{A + QStringLiteral("Desktop"), A + QStringLiteral("Pictures")} << QStringList{}
+            << true << Desktop << QStringList{}
             << QStringList{QStringLiteral("area/Desktop/P2/p.txt"), Ext, OLink, AlbumA, AlbumB};
+        QTest::newRow("two roots, a sibling not followed")
+            << false << Desktop << QStringList{} << QStringList{OLink, AlbumA, AlbumB};
+        // What the user names is searched, link or not.
         QTest::newRow("a link root alone is walked under its name")
-            << QStringList{A + QStringLiteral("Desktop/Albums")} << QStringList{}
-            << QStringList{QStringLiteral("area/Desktop/Albums/a.jpg"), QStringLiteral("area/Desktop/Albums/b.jpg")};
+            << true << AlbumsLink << QStringList{} << AlbumsByLink;
+        QTest::newRow("a link root is walked when links are not followed")
+            << false << AlbumsLink << QStringList{} << AlbumsByLink;
         QTest::newRow("a link root into another root is left to it")
+            << true
             << QStringList{A + QStringLiteral("Desktop/Albums"), A + QStringLiteral("Desktop/a-link.jpg"),
                            A + QStringLiteral("Pictures")}
             << QStringList{} << QStringList{AlbumA, AlbumB};
         QTest::newRow("a file link root alone is listed")
-            << QStringList{A + QStringLiteral("Desktop/a-link.jpg")} << QStringList{}
+            << false << QStringList{A + QStringLiteral("Desktop/a-link.jpg")} << QStringList{}
             << QStringList{QStringLiteral("area/Desktop/a-link.jpg")};
         QTest::newRow("a link never leads into an excluded folder")
-            << QStringList{A + QStringLiteral("Desktop")} << QStringList{A + QStringLiteral("Pictures")}
+            << true << QStringList{A + QStringLiteral("Desktop")} << QStringList{A + QStringLiteral("Pictures")}
             << QStringList{Ext, OLink, QStringLiteral("area/Desktop/P2/p.txt")};
     }
     // Folder links show the real paths of what the area holds anyway; each row also shows
     // that no file is listed twice.
     void folderAndFileLinks()
     {
+        QFETCH(bool, follow);
         QFETCH(QStringList, roots);
         QFETCH(QStringList, excluded);
         QFETCH(QStringList, expected);
-        const TOutcome Out = Search(roots, excluded, L.Root());
+        auto *W = new TScanThread;
+        W->Roots = roots;
+        W->ExcludedDirs = excluded;
+        W->FollowFolderLinks = follow;
+        const TOutcome Out = Search(W, L.Root());
         QVERIFY(Out.Destroyed);
         expected.sort();
         QCOMPARE(Out.Listed(), expected);
@@ -313,9 +332,9 @@ private slots:
                  QStringList());
     }
 
-    // Odd names are listed as they are; names that are not UTF-8, FIFOs, sockets and
-    // dangling links are not. Links out of the area are followed, a loop only once, and a
-    // file met under two paths is compared once.
+    // Odd names are listed as they are, names that are not UTF-8 among them; FIFOs, sockets
+    // and dangling links are not. Links out of the area are followed when asked, a loop only
+    // once, and a file met under two paths is compared once.
     void oddEntries()
     {
         TestTree O;
@@ -346,13 +365,17 @@ private slots:
         QVERIFY(QFile::link(Away.Root(), Away.Path(QStringLiteral("real/loop"))));
         QVERIFY(QFile::link(O.Path(QStringLiteral("missing")), O.Path(QStringLiteral("odd/dangling"))));
 
-        const TOutcome Out = Search({O.Root()}, {}, O.Root());
+        auto *W = new TScanThread;
+        W->Roots = {O.Root()};
+        W->FollowFolderLinks = true;
+        const TOutcome Out = Search(W, O.Root());
         ::close(S);
         ::unlink(BadPath.constData()); // a name Qt cannot remove
         QVERIFY(Out.Destroyed);
         QStringList Expected;
         for (const QString &N : Names)
             Expected << QStringLiteral("odd/") + N;
+        Expected << QStringLiteral("odd/") + PathFromBytes("bad\xff\xfe.txt");
         Expected << QStringLiteral("odd/dirlink/copy.bin") << QStringLiteral("odd/dirlink/target.bin")
                  << QStringLiteral("odd/dirlink2/copy.bin") << QStringLiteral("odd/dirlink2/target.bin");
         // Through real/loop the walk reaches "real" again: not entered, it is on the path.
@@ -365,6 +388,7 @@ private slots:
             ByPath.insert(Found.Path, Found);
         for (const QString &N : Names)
             QCOMPARE(ByPath[QStringLiteral("odd/") + N].Kind, int32_t(fkDuplicate));
+        QCOMPARE(ByPath[QStringLiteral("odd/") + PathFromBytes("bad\xff\xfe.txt")].Kind, int32_t(fkDuplicate));
         int NotOpened = 0;
         QSet<QString> Grouped;
         for (const TFound &Found : Out.Files) {

@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "TestMount.h"
 #include "RemovalLock.h"
 #include "TestTree.h"
 #include "plTrash.h"
@@ -19,27 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A small file system of its own mounted on a temporary folder for the life of the object,
-// as a second mount to trash from; Mounted() is false where this cannot be done.
-class TTestMount
-{
-public:
-    TTestMount() { FMounted = FDir.isValid() && ::mount("none", Path().constData(), "tmpfs", 0, "size=4m") == 0; }
-    ~TTestMount()
-    {
-        if (FMounted)
-            ::umount2(Path().constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return FMounted; }
-    QString Root() const { return FDir.path(); }
-    QByteArray Path() const { return QFile::encodeName(FDir.path()); }
-    bool MakeReadOnly() { return ::mount("none", Path().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-private:
-    QTemporaryDir FDir;
-    bool FMounted = false;
-};
 
 // The names in a trash's files folder and the paths their information entries record.
 QStringList TrashedNames(const QString &Trash)

@@ -1,5 +1,6 @@
 #include "utsResultTexts.h"
 
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 
 #include <QLocale>
@@ -89,6 +90,7 @@ void TestResultTexts::cells_data()
     QTest::newRow("plain") << "photo.jpg" << QStringList({QStringLiteral("photo.jpg"), QStringLiteral("1.5 KB"), QStringLiteral(".jpg"), QStringLiteral("3/7/21"), QStringLiteral("/home/u/")});
     QTest::newRow("no dot") << "README" << QStringList({QStringLiteral("README"), QStringLiteral("1.5 KB"), QString(), QStringLiteral("3/7/21"), QStringLiteral("/home/u/")});
     QTest::newRow("two dots") << "archive.tar.gz" << QStringList({QStringLiteral("archive.tar.gz"), QStringLiteral("1.5 KB"), QStringLiteral(".gz"), QStringLiteral("3/7/21"), QStringLiteral("/home/u/")});
+    QTest::newRow("stray bytes") << PathFromBytes("caf\xE9.b\xFFn") << QStringList({QStringLiteral("caf\\xE9.b\\xFFn"), QStringLiteral("1.5 KB"), QStringLiteral(".b\\xFFn"), QStringLiteral("3/7/21"), QStringLiteral("/home/u/")});
 }
 
 void TestResultTexts::cells()
@@ -124,6 +126,8 @@ void TestResultTexts::hint_data()
     QTest::newRow("full") << "a.txt" << "/d/" << "File Name: a.txt\nPath: /d/\nSize: 10 bytes";
     QTest::newRow("no name") << "" << "/d/" << "Path: /d/\nSize: 10 bytes";
     QTest::newRow("no path") << "a.txt" << "" << "File Name: a.txt\nSize: 10 bytes";
+    QTest::newRow("stray bytes") << PathFromBytes("caf\xE9.bin") << PathFromBytes("/d\xFF/\xC3\xA9/")
+                                 << "File Name: caf\\xE9.bin\nPath: /d\\xFF/\u00E9/\nSize: 10 bytes";
 }
 
 void TestResultTexts::hint()

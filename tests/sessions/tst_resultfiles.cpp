@@ -3,6 +3,7 @@
 #include "CsvReader.h"
 #include "SessionFixture.h"
 #include "clHideEntries.h"
+#include "plPathBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -125,6 +126,40 @@ private slots:
                              Row(2, "g2/quote \"q\" ", 1700000006, false), Row(3, "g3/line\nfeed", 1700000007, true),
                              Row(3, "g3/Grüße €", 1700000008, false)};
         QCOMPARE(ExportRows(Read(F.Tree.Path(Name)), Name.endsWith(QLatin1String(".json"))), Expected);
+    }
+
+    void exportNamesInAnyBytes_data()
+    {
+        QTest::addColumn<QString>("Name");
+        QTest::addColumn<QByteArray>("Written"); // the two paths as the file holds them
+        QTest::newRow("csv") << QStringLiteral("out.csv")
+                             << QByteArray("1,3,/m/caf\xe9,2023-11-14T22:13:20Z,1\r\n"
+                                           "1,3,\"/m/\xe2\x82,\xff\",2023-11-14T22:13:20Z,0\r\n");
+        QTest::newRow("json") << QStringLiteral("out.json")
+                              << QByteArray("\"paths\": [\"/m/caf\\udce9\", \"/m/\\udce2\\udc82,\\udcff\"]");
+    }
+    // The window's export writes a name in any bytes as the command line does: its raw bytes
+    // in CSV, each stray byte as \udcXX in JSON. Nothing here touches the files.
+    void exportNamesInAnyBytes()
+    {
+        QFETCH(QString, Name);
+        QFETCH(QByteArray, Written);
+        TFixture F;
+        TResultNode *Group = F.Model.AddGroup(3);
+        const std::pair<QByteArray, bool> Files[] = {{"caf\xe9", true}, {"\xe2\x82,\xff", false}};
+        for (const auto &[Bytes, Checked] : Files) {
+            auto Record = std::make_unique<TFileData>();
+            Record->Dir = QStringLiteral("/m/");
+            Record->Name = PathFromBytes(Bytes);
+            Record->Size = 3;
+            Record->MTimeNs = 1700000000LL * 1000000000;
+            F.Model.AddFile(Group, std::move(Record), Checked, true);
+        }
+        F.Export(Name);
+        QCOMPARE(F.LastInstruction(), QStringLiteral("Saving finished"));
+        QCOMPARE(F.LastContent(), QStringLiteral("2 entries saved to file."));
+        const QByteArray Text = Read(F.Tree.Path(Name));
+        QVERIFY2(Text.contains(Written), Text.constData());
     }
 
     // A session that paxmere-find writes loads in the window with the groups it printed.

@@ -2,6 +2,7 @@
 #include "clFilterMasks.h"
 #include "clTextLists.h"
 #include "plSettingsStore.h"
+#include "utsMasks.h"
 
 #include <QtTest>
 
@@ -66,7 +67,7 @@ private slots:
                                   << QStringLiteral("Archives") << 19 << QStringLiteral("*.zip")
                                   << Texts({"*.xz", "*.zst", "*.deb", "*.rpm", "*.appimage"});
         QTest::newRow("custom") << int(fcCustom) << QStringLiteral("FilterCustom") << QStringLiteral("Custom") << 1
-                                << QStringLiteral("*.*") << QStringList();
+                                << QStringLiteral("*") << QStringList();
     }
     void categories()
     {
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(Defaults.at(ClassicCount - 1), ClassicLast);
         QCOMPARE(Defaults.mid(ClassicCount), Added);
         for (const QString &Mask : Defaults) {
-            QVERIFY(Mask.startsWith(QLatin1String("*.")));
+            QVERIFY(Mask.startsWith(QLatin1String(Category == fcCustom ? "*" : "*.")));
             QCOMPARE(Mask, Mask.toLower());
         }
         QCOMPARE(Defaults.removeDuplicates(), 0);
@@ -177,7 +178,42 @@ private slots:
         QCOMPARE(Store.ReadInteger(Key(fcCustom), QStringLiteral("Count")), 0);
         TFilterMasks Masks(Store);
         Masks.LoadFilterMasks();
-        QCOMPARE(Masks.Masks(fcCustom), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(Masks.Masks(fcCustom), QStringList{QStringLiteral("*")});
+    }
+
+    // The custom filter's default takes every name, with a dot or without; a list stored by
+    // an older version as "*.*" keeps it, and with it names without a dot stay out.
+    void customFilterNames_data()
+    {
+        QTest::addColumn<QStringList>("Stored"); // empty: nothing stored
+        QTest::addColumn<QStringList>("Taken");
+        QTest::addColumn<QStringList>("Left");
+        const QStringList DotLess = Texts({"README", "Makefile", "x"});
+        const QStringList Dotted = Texts({"a.txt", ".profile", "archive.tar.gz", "trailing."});
+        QTest::newRow("default") << QStringList() << DotLess + Dotted << QStringList();
+        QTest::newRow("stored *.*") << Texts({"*.*"}) << Dotted << DotLess;
+    }
+    void customFilterNames()
+    {
+        QFETCH(QStringList, Stored);
+        QFETCH(QStringList, Taken);
+        QFETCH(QStringList, Left);
+        if (!Stored.isEmpty()) {
+            SettingsStore Store;
+            Store.WriteInteger(Key(fcCustom), QStringLiteral("Count"), int(Stored.size()));
+            for (qsizetype I = 0; I < Stored.size(); ++I)
+                Store.WriteString(Key(fcCustom), QStringLiteral("Item") + QString::number(I), Stored[I]);
+            QVERIFY(Store.Sync());
+        }
+        SettingsStore Store;
+        TFilterMasks Masks(Store);
+        const QStringList List = Masks.BuildMaskList(true, Checks({fcCustom}));
+        QCOMPARE(List, Stored.isEmpty() ? Texts({"*"}) : Stored);
+        const TMaskMatcher Matcher(List);
+        for (const QString &Name : Taken)
+            QVERIFY2(Matcher.Matches(Name), qPrintable(Name));
+        for (const QString &Name : Left)
+            QVERIFY2(!Matcher.Matches(Name), qPrintable(Name));
     }
 
     void buildMaskList_data()
@@ -187,7 +223,7 @@ private slots:
         QTest::addColumn<QStringList>("Expected");
         QTest::newRow("all file types") << false << QList<int>{fcImages, fcCustom} << QStringList();
         QTest::newRow("nothing ticked") << true << QList<int>() << QStringList();
-        QTest::newRow("custom") << true << QList<int>{fcCustom} << Texts({"*.*"});
+        QTest::newRow("custom") << true << QList<int>{fcCustom} << Texts({"*"});
         QTest::newRow("video") << true << QList<int>{fcVideo}
                                << Texts({"*.3gp", "*.avi", "*.flv", "*.m2ts", "*.m4v", "*.mkv", "*.mov", "*.mp4",
                                               "*.mpeg", "*.mpg", "*.rm", "*.rmvb", "*.swf", "*.vob", "*.webm",

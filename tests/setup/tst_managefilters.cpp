@@ -110,7 +110,7 @@ private slots:
             QVERIFY(!B->isEnabled());
         Form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Form));
-        QCOMPARE(Shown(Form.MaskList()), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(Shown(Form.MaskList()), QStringList{QStringLiteral("*")});
         QCOMPARE(Form.CurrentFilterCategory(), int(fcCustom));
     }
 
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(F.Form.MaskEdit()->text(), QStringLiteral("*.txt"));
         QCOMPARE(F.Form.MaskEdit()->cursorPosition(), 5);
         QVERIFY(F.Form.AddButton()->isEnabled());
-        F.Type(QStringLiteral("*.*"));
+        F.Type(QStringLiteral("*"));
         QVERIFY(!F.Form.AddButton()->isEnabled());
         F.Form.MaskEdit()->clear();
         for (QPushButton *B : {F.Form.ReplaceButton(), F.Form.AddButton(), F.Form.DeleteButton()})
@@ -183,9 +183,9 @@ private slots:
         F.Click(F.Form.AddButton());
         F.Click(F.Form.CancelButton());
         QVERIFY(!F.Form.ApplyButton()->isEnabled());
-        QCOMPARE(F.Masks.Masks(fcCustom), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(F.Masks.Masks(fcCustom), QStringList{QStringLiteral("*")});
         F.Open();
-        QCOMPARE(Shown(F.Form.MaskList()), QStringList{QStringLiteral("*.*")});
+        QCOMPARE(Shown(F.Form.MaskList()), QStringList{QStringLiteral("*")});
     }
 
     void defaults_data()

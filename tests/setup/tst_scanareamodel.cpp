@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "clScanArea.h"
 #include "clScanAreaModel.h"
+#include "plPathBytes.h"
 #include "wScanAreaView.h"
 
 #include "plMounts.h"
@@ -196,7 +197,7 @@ private slots:
 
     void listsFoldersFirstWithHiddenFiles()
     {
-        // Neither a pipe nor a name that is not UTF-8 is listed.
+        // A pipe is not listed; a name that is not UTF-8 is, under its own bytes.
         QCOMPARE(::mkfifo(QFile::encodeName(P(QStringLiteral("root/pipe"))).constData(), 0600), 0);
         const QByteArray Bad = QFile::encodeName(P(QStringLiteral("root/"))) + "bad\xff.txt";
         const int Fd = ::open(Bad.constData(), O_CREAT | O_WRONLY, 0600);
@@ -209,7 +210,8 @@ private slots:
         for (const TScanNode *Child : Root->Shown)
             Names << Child->Name;
         QCOMPARE(Names, QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("home"),
-                                     QStringLiteral(".hidden"), QStringLiteral("c.txt")}));
+                                     QStringLiteral(".hidden"), PathFromBytes("bad\xff.txt"), QStringLiteral("c.txt")}));
+        QCOMPARE(PathToBytes(Root->Shown[4]->Path), Bad);
         const TScanNode *C = Root->Shown.back();
         QCOMPARE(C->Path, P(QStringLiteral("root/c.txt")));
         QCOMPARE(C->Size, 12);

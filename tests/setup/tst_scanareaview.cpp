@@ -1,48 +1,19 @@
+#include "Pixels.h"
 #include "clScanAreaModel.h"
 #include "wScanAreaView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
-#include <cmath>
+#include <memory>
 #include <functional>
 
 namespace {
-
-double Luminance(const QColor &Color)
-{
-    const auto Channel = [](double C) { return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4); };
-    return 0.2126 * Channel(Color.redF()) + 0.7152 * Channel(Color.greenF()) + 0.0722 * Channel(Color.blueF());
-}
-
-double Contrast(const QColor &A, const QColor &B)
-{
-    const double LA = Luminance(A), LB = Luminance(B);
-    return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
-}
-
-double MostContrast(const QImage &Image, const QColor &Background)
-{
-    double Most = 1;
-    for (int y = 0; y < Image.height(); ++y)
-        for (int x = 0; x < Image.width(); ++x)
-            Most = std::max(Most, Contrast(Image.pixelColor(x, y), Background));
-    return Most;
-}
-
-// Pixels of A and B that differ by a contrast of 3:1 or more.
-int DifferingPixels(const QImage &A, const QImage &B)
-{
-    int Count = 0;
-    for (int y = 0; y < std::min(A.height(), B.height()); ++y)
-        for (int x = 0; x < std::min(A.width(), B.width()); ++x)
-            Count += Contrast(A.pixelColor(x, y), B.pixelColor(x, y)) >= 3.0;
-    return Count;
-}
 
 const TScanNode *FindNode(const TScanNode &Node, const QString &Path)
 {
@@ -99,7 +70,7 @@ private slots:
         QVERIFY(Model.setData(Model.IndexOf(FindNode(*Model.TopNodes().front(), P("home/plain"))), Qt::Unchecked,
                               Qt::CheckStateRole));
 
-        QPalette Palette = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+        QPalette Palette = std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
         if (dark) {
             const QColor Light(230, 230, 230);
             Palette.setColor(QPalette::Window, QColor(53, 53, 53));
@@ -138,7 +109,7 @@ private slots:
         const QImage Part = Box("home/part", Qt::PartiallyChecked);
         // Each box shows against its row, the unticked one by its outline.
         for (const QImage *Shown : {&Ticked, &Plain, &Part})
-            QVERIFY(MostContrast(*Shown, Background) >= 3.0);
+            QVERIFY(MostContrast(*Shown, Shown->rect(), Background) >= 3.0);
         QVERIFY(DifferingPixels(Ticked, Plain) >= 4);
         QVERIFY(DifferingPixels(Part, Plain) >= 4);
         QVERIFY(DifferingPixels(Ticked, Part) >= 4);

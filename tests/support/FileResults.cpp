@@ -1,10 +1,13 @@
 #include "FileResults.h"
 
 #include "plFileIO.h"
+#include "plPathBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <algorithm>
 
 TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QString &Path, bool Checked)
 {
@@ -14,7 +17,7 @@ TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QStri
 TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name,
                                   bool Checked)
 {
-    const TPathInfo Info = StatPath(QFile::encodeName(Dir + Name).constData());
+    const TPathInfo Info = StatPath(Dir + Name);
     auto Record = std::make_unique<TFileData>();
     Record->kind = fkDuplicate;
     Record->Name = Name;
@@ -43,6 +46,26 @@ void FillResultsWithFiles(TResultsModel &Model, TestTree &Tree, const QString &L
         }
         ++G;
     }
+}
+
+QList<QByteArray> FillResultsWithByteGroups(TResultsModel &Model, const QSet<QSet<QByteArray>> &Groups)
+{
+    QList<QByteArray> Checked;
+    TResultsUpdate Update(Model);
+    for (const QSet<QByteArray> &G : Groups) {
+        QList<QByteArray> Paths(G.begin(), G.end());
+        std::sort(Paths.begin(), Paths.end());
+        TResultNode *Group = Model.AddGroup(StatPath(Paths.first().constData()).Size);
+        for (const QByteArray &Path : Paths) {
+            const QString Text = PathFromBytes(Path);
+            const qsizetype Slash = Text.lastIndexOf(u'/');
+            const bool Check = Path != Paths.first();
+            AddSpelledResultFile(Model, Group, Text.left(Slash + 1), Text.mid(Slash + 1), Check);
+            if (Check)
+                Checked << Path;
+        }
+    }
+    return Checked;
 }
 
 QString ResultsLayout(const TResultsModel &Model, const QString &Root)

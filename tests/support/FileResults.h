@@ -3,6 +3,8 @@
 #include "TestTree.h"
 #include "clResultsModel.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 // Results over real files in a TestTree, written in a layout: groups split by '|', files by
@@ -14,6 +16,9 @@ TResultNode *AddResultFile(TResultsModel &Model, TResultNode *Group, const QStri
 // The same for the file Dir + Name, with Dir (ending in "/") kept exactly as spelled.
 TResultNode *AddSpelledResultFile(TResultsModel &Model, TResultNode *Group, const QString &Dir, const QString &Name,
                                   bool Checked);
+// Results of the groups of files named by their bytes: each group in path order, every
+// file but its first checked. Returns the checked paths.
+QList<QByteArray> FillResultsWithByteGroups(TResultsModel &Model, const QSet<QSet<QByteArray>> &Groups);
 // The results in the same notation, relative to Root.
 QString ResultsLayout(const TResultsModel &Model, const QString &Root);
 // The file node of the file Relative to Root, or none.
