@@ -316,6 +316,7 @@ void TestWindowThread::stalledResultsKeepWindowTurning()
     SaveShot(W.Form, QStringLiteral("stalled-results"));
     QTest::qWait(200);
     const qint64 Longest = Watch.Longest();
+    qInfo("longest event-loop pause with the mount stopped: %lld ms", Longest);
     QVERIFY2(Longest < 100, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(Longest)));
     QVERIFY(Shell.Opened.isEmpty());
     // The commands told that the disk did not answer, and their late answers are dropped.
@@ -382,6 +383,7 @@ void TestWindowThread::treeOpensOntoStalledFolders()
     QTRY_COMPARE(ChildNames(Model, Slow), QStringList{QStringLiteral("delayed")});
     QCOMPARE(ChildNames(Model, StalledRoot), QStringList{QStringLiteral("Loading...")});
     const qint64 Longest = Watch.Longest();
+    qInfo("longest event-loop pause with the mount stopped: %lld ms", Longest);
     QVERIFY2(Longest < 100, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(Longest)));
     Stalled.Resume();
     QTRY_COMPARE(ChildNames(Model, StalledRoot), QStringList{QStringLiteral("in stalled.txt")});
