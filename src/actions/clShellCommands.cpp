@@ -3,19 +3,40 @@
 #include "plFileIO.h"
 #include "plShell.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 
-namespace {
-
-// A file (or a link to one) is there; an empty path never is.
-bool FileExists(const QString &Path)
+TShellTarget LookUpShellTarget(const QString &Dir, const QString &Name, bool Properties)
 {
-    return !Path.isEmpty() && StatPath(Path).Exists;
+    TShellTarget T;
+    T.FolderGiven = !Dir.isEmpty();
+    T.Folder = QDir::cleanPath(QDir(Dir).absolutePath());
+    T.Name = Name;
+    T.Path = QDir(Dir).absoluteFilePath(Name);
+    T.FolderThere = T.FolderGiven && StatPath(T.Folder).IsDirectory;
+    // A file (or a link to one) is there; no name never is.
+    T.FileThere = !Name.isEmpty() && StatPath(T.Path).Exists;
+    if (Properties && T.FileThere) {
+        const QFileInfo Info(T.Path);
+        T.HasProperties = true;
+        T.Type = QMimeDatabase().mimeTypeForFile(Info).comment();
+        T.Size = Info.size();
+        T.Modified = Info.lastModified();
+        T.Owner = Info.owner();
+        T.Group = Info.group();
+        T.Permissions = Info.permissions();
+    }
+    return T;
 }
 
-} // namespace
+TShellTarget LookUpShellTarget(const QString &Path, bool Properties)
+{
+    if (Path.isEmpty())
+        return {};
+    const QFileInfo Info(Path); // only the name is taken apart
+    return LookUpShellTarget(Info.absolutePath(), Info.fileName(), Properties);
+}
 
 bool OpenUrlWithDesktop(const QUrl &Url, const TDesktopAnswer &Answered, QString *Failure)
 {
@@ -50,18 +71,16 @@ bool Open(const TShellHooks &Hooks, const QUrl &Url, const QString &Command, con
 const QString OpenFileCommand = QStringLiteral("Open File");
 const QString ShowFolderCommand = QStringLiteral("Open File Location");
 
-TShellOutcome ShowInFolderFor(const QString &Command, const QString &Dir, const QString &Name,
-                              const TShellHooks &Hooks)
+TShellOutcome ShowInFolderFor(const QString &Command, const TShellTarget &Target, const TShellHooks &Hooks)
 {
-    if (Dir.isEmpty() || !StatPath(Dir).IsDirectory) {
-        Tell(Hooks, Command, QStringLiteral("The folder %1 is not there.").arg(QDir::cleanPath(Dir)),
+    if (!Target.FolderThere) {
+        Tell(Hooks, Command, QStringLiteral("The folder %1 is not there.").arg(Target.FolderGiven ? Target.Folder : QString()),
              QStringLiteral("No such file or directory"));
         return TShellOutcome::Nothing;
     }
-    const QString Path = QDir(Dir).absoluteFilePath(Name);
-    if (!Name.isEmpty() && StatPath(Path).Exists && Hooks.ShowItems && Hooks.ShowItems({Path}))
+    if (Target.FileThere && Hooks.ShowItems && Hooks.ShowItems({Target.Path}))
         return TShellOutcome::ShownInFileManager;
-    const QString Folder = QDir(Dir).absolutePath();
+    const QString &Folder = Target.Folder;
     const QString What = QStringLiteral("No file manager showed the folder %1.").arg(Folder);
     QString Failure;
     if (Open(Hooks, ShellTargetUrl(Folder), Command, What, Failure))
@@ -72,38 +91,51 @@ TShellOutcome ShowInFolderFor(const QString &Command, const QString &Dir, const 
 
 } // namespace
 
-TShellOutcome OpenFile(const QString &Path, const TShellHooks &Hooks)
+TShellOutcome OpenFile(const TShellTarget &Target, const TShellHooks &Hooks)
 {
-    const QFileInfo Info(Path);
-    if (!FileExists(Path)) {
-        Tell(Hooks, OpenFileCommand, QStringLiteral("\"%1\" is no longer in %2.").arg(Info.fileName(), Info.absolutePath()),
+    if (!Target.FileThere) {
+        Tell(Hooks, OpenFileCommand, QStringLiteral("\"%1\" is no longer in %2.").arg(Target.Name, Target.Folder),
              QStringLiteral("No such file or directory"));
         return TShellOutcome::Nothing;
     }
     QString Failure;
-    if (Open(Hooks, ShellTargetUrl(Info.absoluteFilePath()), OpenFileCommand,
-             QStringLiteral("No application opened \"%1\".").arg(Info.fileName()), Failure))
+    if (Open(Hooks, ShellTargetUrl(Target.Path), OpenFileCommand,
+             QStringLiteral("No application opened \"%1\".").arg(Target.Name), Failure))
         return TShellOutcome::Opened;
     // Where no application starts, the file manager offers the file's other applications.
-    return ShowInFolderFor(OpenFileCommand, Info.absolutePath(), Info.fileName(), Hooks);
+    return ShowInFolderFor(OpenFileCommand, Target, Hooks);
+}
+
+TShellOutcome ShowInFolder(const TShellTarget &Target, const TShellHooks &Hooks)
+{
+    return ShowInFolderFor(ShowFolderCommand, Target, Hooks);
+}
+
+TShellOutcome ShowProperties(const TShellTarget &Target, const TShellHooks &Hooks)
+{
+    if (!Target.FileThere)
+        return TShellOutcome::Nothing;
+    if (Hooks.ShowItemProperties && Hooks.ShowItemProperties(Target.Path))
+        return TShellOutcome::FileManagerProperties;
+    if (!Hooks.ShowOwnProperties)
+        return TShellOutcome::Nothing;
+    Hooks.ShowOwnProperties(Target);
+    return TShellOutcome::OwnProperties;
+}
+
+TShellOutcome OpenFile(const QString &Path, const TShellHooks &Hooks)
+{
+    return OpenFile(LookUpShellTarget(Path), Hooks);
 }
 
 TShellOutcome ShowInFolder(const QString &Dir, const QString &Name, const TShellHooks &Hooks)
 {
-    return ShowInFolderFor(ShowFolderCommand, Dir, Name, Hooks);
+    return ShowInFolder(LookUpShellTarget(Dir, Name), Hooks);
 }
 
 TShellOutcome ShowProperties(const QString &Path, const TShellHooks &Hooks)
 {
-    if (!FileExists(Path))
-        return TShellOutcome::Nothing;
-    const QString Absolute = QFileInfo(Path).absoluteFilePath();
-    if (Hooks.ShowItemProperties && Hooks.ShowItemProperties(Absolute))
-        return TShellOutcome::FileManagerProperties;
-    if (!Hooks.ShowOwnProperties)
-        return TShellOutcome::Nothing;
-    Hooks.ShowOwnProperties(Absolute);
-    return TShellOutcome::OwnProperties;
+    return ShowProperties(LookUpShellTarget(Path, true), Hooks);
 }
 
 TShellOutcome OpenFile(const TFileData &File, const TShellHooks &Hooks)

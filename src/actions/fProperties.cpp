@@ -7,11 +7,9 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,29 +37,25 @@ QString SizeText(qint64 Size)
 
 } // namespace
 
-TPropertiesForm::TPropertiesForm(const QString &Path, QWidget *Parent)
+TPropertiesForm::TPropertiesForm(const TShellTarget &Target, QWidget *Parent)
     : QDialog(Parent)
 {
-    const QFileInfo Info(Path);
     setObjectName(QStringLiteral("PropertiesForm"));
-    setWindowTitle(PathForDisplay(Info.fileName()) % QStringLiteral(" Properties"));
+    setWindowTitle(PathForDisplay(Target.Name) % QStringLiteral(" Properties"));
 
     auto *Form = new QFormLayout;
     Form->setLabelAlignment(Qt::AlignRight);
-    AddRow(Form, QStringLiteral("Name:"), "LName", PathForDisplay(Info.fileName()));
-    AddRow(Form, QStringLiteral("Folder:"), "LFolder", PathForDisplay(QDir::toNativeSeparators(Info.absolutePath())));
-    if (!Info.exists()) {
+    AddRow(Form, QStringLiteral("Name:"), "LName", PathForDisplay(Target.Name));
+    AddRow(Form, QStringLiteral("Folder:"), "LFolder", PathForDisplay(QDir::toNativeSeparators(Target.Folder)));
+    if (!Target.HasProperties) {
         AddRow(Form, QStringLiteral("Status:"), "LStatus", QStringLiteral("The file no longer exists."));
     } else {
-        AddRow(Form, QStringLiteral("Type:"), "LType",
-               QMimeDatabase().mimeTypeForFile(Info).comment());
-        AddRow(Form, QStringLiteral("Size:"), "LSize", SizeText(Info.size()));
+        AddRow(Form, QStringLiteral("Type:"), "LType", Target.Type);
+        AddRow(Form, QStringLiteral("Size:"), "LSize", SizeText(Target.Size));
         AddRow(Form, QStringLiteral("Modified:"), "LModified",
-               QLocale().toString(Info.lastModified(), QLocale::LongFormat));
-        AddRow(Form, QStringLiteral("Owner:"), "LOwner",
-               Info.owner() % QStringLiteral(" / ") % Info.group());
-        AddRow(Form, QStringLiteral("Permissions:"), "LPermissions",
-               PermissionText(Info.permissions()));
+               QLocale().toString(Target.Modified, QLocale::LongFormat));
+        AddRow(Form, QStringLiteral("Owner:"), "LOwner", Target.Owner % QStringLiteral(" / ") % Target.Group);
+        AddRow(Form, QStringLiteral("Permissions:"), "LPermissions", PermissionText(Target.Permissions));
     }
 
     auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Close);
@@ -86,9 +80,9 @@ void TPropertiesForm::AddRow(QFormLayout *Form, const QString &Caption, const ch
     Form->addRow(Caption, Value);
 }
 
-void ShowPropertiesForm(const QString &Path, QWidget *Parent)
+void ShowPropertiesForm(const TShellTarget &Target, QWidget *Parent)
 {
-    auto *Form = new TPropertiesForm(Path, Parent);
+    auto *Form = new TPropertiesForm(Target, Parent);
     Form->setAttribute(Qt::WA_DeleteOnClose);
     Form->show();
 }

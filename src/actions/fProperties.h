@@ -1,22 +1,25 @@
 #pragma once
 
+#include "clShellCommands.h"
+
 #include <QDialog>
 #include <QString>
 
 class QFormLayout;
 
 // Our own small properties window of one file, for desktops whose file manager shows none:
-// name, folder, size, modified time, type, owner and permissions, and a Close button.
+// name, folder, size, modified time, type, owner and permissions, and a Close button. It shows
+// what was looked up (LookUpShellTarget with its properties) and touches no file itself.
 class TPropertiesForm : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TPropertiesForm(const QString &Path, QWidget *Parent = nullptr);
+    explicit TPropertiesForm(const TShellTarget &Target, QWidget *Parent = nullptr);
 
 private:
     void AddRow(QFormLayout *Form, const QString &Caption, const char *Name, const QString &Text);
 };
 
-// Shows a TPropertiesForm of Path that deletes itself when closed; does not wait.
-void ShowPropertiesForm(const QString &Path, QWidget *Parent);
+// Shows a TPropertiesForm of Target that deletes itself when closed; does not wait.
+void ShowPropertiesForm(const TShellTarget &Target, QWidget *Parent);

@@ -8,6 +8,7 @@
 #include "clScanAreaTicks.h"
 #include "clScanThread.h"
 #include "fScanProgress.h"
+#include "plFileIO.h"
 #include "plTaskbarProgress.h"
 #include "wScanAreaView.h"
 #include "fAbout.h"
@@ -34,7 +35,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QToolButton>
 #include <QPushButton>
@@ -43,6 +43,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
+
+namespace {
+
+// How long Help waits to hear whether the guide is there.
+constexpr int HelpLookUpWaitMs = 2000;
+
+} // namespace
 
 TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
     : QMainWindow(Parent), FStore(Store)
@@ -373,7 +380,9 @@ void TPaxmereForm::ShowAboutWindow()
 void TPaxmereForm::OpenHelp(QWidget *From)
 {
     const QString File = HelpFile;
-    if (!QFileInfo::exists(File)) {
+    // The guide is looked for on a worker; a folder that does not answer counts as no guide.
+    const auto Exists = [](const QString &Path) { return StatPath(Path).Exists; };
+    if (!AskAboutPaths({File}, Exists, false, HelpLookUpWaitMs).front()) {
         OpenTarget(ProductWebSite());
         return;
     }
@@ -466,13 +475,19 @@ void TPaxmereForm::SelectStartPaths(const QStringList &Paths)
 
 void TPaxmereForm::ApplyStartPaths()
 {
-    QStringList Missing;
-    for (const QString &Path : std::as_const(FStartPaths))
-        if (!FScanModel->RevealAndCheck(Path))
-            Missing << Path;
-    FStartPaths.clear();
-    if (Missing.isEmpty())
+    if (FStartPaths.isEmpty())
         return;
+    const QStringList Paths = FStartPaths;
+    FStartPaths.clear();
+    FScanModel->RevealAndCheck(Paths, [Self = QPointer<TPaxmereForm>(this)](const QStringList &Unplaced,
+                                                                          const QStringList &Missing) {
+        if (Self && (!Unplaced.isEmpty() || !Missing.isEmpty()))
+            Self->TellStartPathsNotTicked(Missing + Unplaced);
+    });
+}
+
+void TPaxmereForm::TellStartPathsNotTicked(const QStringList &Missing)
+{
     // Told once the window is up, above it.
     QTimer::singleShot(0, this, [this, Missing] {
         if (FDialogs)

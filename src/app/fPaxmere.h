@@ -144,6 +144,7 @@ private:
     void FirstShow();
     void FirstActivation();
     void ApplyStartPaths();
+    void TellStartPathsNotTicked(const QStringList &Missing);
     // Keeps the ticks of the scan-area tree for the next run.
     void StoreTicks();
 

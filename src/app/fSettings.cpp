@@ -343,7 +343,16 @@ bool TSettingsForm::SaveSettings()
 
 void TSettingsForm::ApplyStartupBackupDir()
 {
-    FDirs = StartupDestinationDirs(FVaultDir->text());
+    // Asked on a worker: a backup folder on a share that does not answer must not hold the
+    // window at start. Until the answer comes there is no backup folder, as when it is not
+    // there; a folder chosen meanwhile stays.
+    const QString Text = FVaultDir->text();
+    FDirs = {};
+    FStartupCheck.Run<TDestinationDirs>([Text] { return StartupDestinationDirs(Text); },
+                                        [this](TDestinationDirs Dirs) {
+                                            if (FDirs.BackupDir.isEmpty() && FDirs.LastDestDir.isEmpty())
+                                                FDirs = Dirs;
+                                        });
 }
 
 void TSettingsForm::BackupDirEdited(const QString &Text)

@@ -4,6 +4,7 @@
 // use, kept in section "Settings" of the settings store.
 
 #include "clFileActions.h"
+#include "plBackground.h"
 #include "wFormStorage.h"
 
 #include <QColor>
@@ -20,7 +21,7 @@ class QRadioButton;
 class SettingsStore;
 
 // The start-up rule: the box's text plus "/" when that is an existing directory, else empty;
-// the last destination starts there too.
+// the last destination starts there too. It looks at the disk: a worker's call.
 TDestinationDirs StartupDestinationDirs(const QString &BackupDirText);
 
 // A button that shows a colour and offers the standard colours and "&Other..." in a menu.
@@ -104,7 +105,8 @@ public:
     // it at its end, so options changed from the main window's menus are kept.
     void RestoreSettings();
     bool SaveSettings();
-    // Applies StartupDestinationDirs to the backup directory's text (after RestoreSettings).
+    // Applies StartupDestinationDirs to the backup directory's text (after RestoreSettings),
+    // once a worker has answered.
     void ApplyStartupBackupDir();
 
     TDeleteMode DeleteMode() const;
@@ -167,6 +169,7 @@ private:
     TColorButton *FColorBGGroup = nullptr;
     TColorButton *FColorFile = nullptr;
     TColorButton *FColorBGFile = nullptr;
+    TBackgroundRelay FStartupCheck{this}; // the backup folder looked at once at start
     QLabel *FAutomaticColors = nullptr;
     QLabel *FThemeColors = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "plFileIO.h"
+#include "plMainThread.h"
 #include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "wProgram.h"
@@ -27,6 +28,10 @@ int main(int argc, char *argv[])
     if (!Paths.isEmpty() && Paths.front() == QLatin1String("--"))
         Paths.removeFirst();
     Windows.Form.SelectStartPaths(Paths);
+    // From here on this thread paints the window and leaves every file to workers; a debug
+    // build stops at a file call made here. What ran before (reading the settings, matching
+    // older folder lists to the disk) did so before the window showed.
+    MarkWindowThread(TWindowThreadCheck::Abort);
     Windows.Form.show();
     return Windows.Run();
 }

@@ -7,7 +7,9 @@
 #include "clScanArea.h"
 #include "clScanAreaModel.h"
 #include "fProperties.h"
+#include "plFileIO.h"
 #include "plNetworkMount.h"
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 #include "utsProductInfo.h"
@@ -19,14 +21,23 @@
 #include "wTipsPanel.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
+
+#include <utility>
+
+namespace {
+
+// The reason a file command gives when its file was not looked at in time.
+const QString DiskDidNotAnswer = QStringLiteral("the disk did not answer");
+
+} // namespace
 
 TMainMenus::TMainMenus(TPaxmereForm &Form) : QObject(&Form), F(Form) {}
 
@@ -156,7 +167,7 @@ void TMainMenus::TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action)
 
 bool TMainMenus::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == F.FResultsPage->ListView() && Event->type() == QEvent::KeyPress
+    if (Watched == FListView && Event->type() == QEvent::KeyPress
         && ResultsListKey(static_cast<QKeyEvent *>(Event)))
         return true;
     if (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) {
@@ -198,17 +209,10 @@ void TMainMenus::BuildResultsMenu()
     });
     On("DeleteCheckedinSelectedGroup1", [this] { F.FFileActions->DeleteCheckedInGroup(F.FocusedNode()); });
     // The file commands act on the focused file entry and do nothing on a group.
-    auto OnFile = [this, On](const char *Name, TShellOutcome (*Command)(const TFileData &, const TShellHooks &)) {
-        On(Name, [this, Command] {
-            TResultNode *Node = F.FocusedNode();
-            if (Node && Node->NodeKind == nkFile && Node->Data)
-                Command(*Node->Data, F.FShellHooks);
-        });
-    };
-    OnFile("POpenFile", &OpenFile);
-    OnFile("POpenFileLocation", &ShowInFolder);
-    OnFile("PProperties", &ShowProperties);
-    F.FShellHooks.ShowOwnProperties = [this](const QString &Path) { ShowPropertiesForm(Path, &F); };
+    On("POpenFile", [this] { RunShellCommand(QStringLiteral("Open File"), &OpenFile, false); });
+    On("POpenFileLocation", [this] { RunShellCommand(QStringLiteral("Open File Location"), &ShowInFolder, false); });
+    On("PProperties", [this] { RunShellCommand(QStringLiteral("Properties"), &ShowProperties, true); });
+    F.FShellHooks.ShowOwnProperties = [this](const TShellTarget &Target) { ShowPropertiesForm(Target, &F); };
     // The desktop may say no long after the command: told then, while this window is there.
     F.FShellHooks.Unanswered = [Form = QPointer<TPaxmereForm>(&F)](const QString &Command, const QString &What,
                                                                   const QString &Reason) {
@@ -218,7 +222,9 @@ void TMainMenus::BuildResultsMenu()
         ResetNoticeDialog(Request);
         Request.Title = Command;
         Request.Instruction = What;
-        Request.Content = QStringLiteral("The desktop answered: ") + Reason;
+        Request.Content = Reason == DiskDidNotAnswer
+                              ? QStringLiteral("The disk holding it did not answer in time; nothing was done.")
+                              : QStringLiteral("The desktop answered: ") + Reason;
         Request.Buttons = nbOK;
         Request.FooterIcon = niWarning;
         Form->FDialogs->ShowNotice(Request);
@@ -257,6 +263,7 @@ void TMainMenus::BuildResultsMenu()
     for (const char *Name : {"POpenFile", "PDelete"})
         FResultsMenu->Item(Name)->setShortcutContext(Qt::WidgetShortcut);
     View->installEventFilter(this);
+    FListView = View;
     connect(View->selectionModel(), &QItemSelectionModel::currentChanged, this, &TMainMenus::UpdateDeleteFileState);
     // Auto Select's key works anywhere on the results page; Ctrl+S saves everywhere.
     QAction *AutoSelectItem = FResultsMenu->Item("PAutoSelect");
@@ -365,6 +372,30 @@ void TMainMenus::BuildDeleteMenu()
     connect(Item("HIDEEMPTY1"), &QAction::triggered, this, &TMainMenus::SetAutoHide);
 }
 
+void TMainMenus::RunShellCommand(const QString &Caption, TShellCommand Command, bool Properties)
+{
+    const TResultNode *Node = F.FocusedNode();
+    if (!Node || Node->NodeKind != nkFile || !Node->Data)
+        return;
+    const QString Dir = Node->Data->Dir;
+    const QString Name = Node->Data->Name;
+    // The file is looked at on a worker. A disk that has not answered in time is told, and
+    // its late answer is dropped: a file opening minutes after the click would surprise.
+    auto Done = std::make_shared<bool>(false);
+    QTimer::singleShot(ShellLookUpWaitMs, this, [this, Done, Caption, Dir, Name] {
+        if (std::exchange(*Done, true) || !F.FShellHooks.Unanswered)
+            return;
+        F.FShellHooks.Unanswered(
+            Caption, QStringLiteral("\"%1\" in %2 could not be looked at.").arg(PathForDisplay(Name), PathForDisplay(Dir)),
+            DiskDidNotAnswer);
+    });
+    FLookUps.Run<TShellTarget>([Dir, Name, Properties] { return LookUpShellTarget(Dir, Name, Properties); },
+                               [this, Done, Command](TShellTarget Target) {
+                                   if (!std::exchange(*Done, true))
+                                       Command(Target, F.FShellHooks);
+                               });
+}
+
 void TMainMenus::RefreshDeleteMenu()
 {
     QMenu *Menu = F.FResultsPage->DeleteMenu();
@@ -385,7 +416,22 @@ void TMainMenus::RefreshDeleteMenu()
     if (Dir.endsWith(QLatin1Char('/')) && Dir.size() > 1)
         Dir.chop(1);
     QString Backup = FillPlaceholders(QStringLiteral("%s '%s'"), {Caption(dmBackup), Dir});
-    if (!QFileInfo(F.FDirs.BackupDir).isDir())
+    // Whether the folder is there is asked anew each time, on a worker; the item shows the
+    // last answer for this folder meanwhile and is brought up to date when the answer comes.
+    const QString BackupDir = F.FDirs.BackupDir;
+    if (!FBackupLooking) {
+        FBackupLooking = true;
+        FLookUps.Run<bool>([BackupDir] { return StatPath(BackupDir).IsDirectory; },
+                           [this, BackupDir](bool There) {
+                               FBackupLooking = false;
+                               const bool Changed = FBackupLookedUp != BackupDir || FBackupThere != There;
+                               FBackupLookedUp = BackupDir;
+                               FBackupThere = There;
+                               if (Changed)
+                                   RefreshDeleteMenu();
+                           });
+    }
+    if (FBackupLookedUp == BackupDir && !FBackupThere)
         Backup = FillPlaceholders(QStringLiteral("%s (%s)"),
                                   {Backup, GetMessage(QStringLiteral("CONST_Folder_Does_Not_Exist"))});
     Item("BACKUP1")->setText(Backup);

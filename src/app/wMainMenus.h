@@ -1,5 +1,8 @@
 #pragma once
 
+#include "clShellCommands.h"
+#include "plBackground.h"
+
 #include <QKeyCombination>
 #include <QObject>
 
@@ -50,6 +53,9 @@ private:
     void BuildResultsMenu();
     void BuildDeleteMenu();
     void RefreshDeleteMenu();
+    // Runs a file command on the focused file once it has been looked at on a worker.
+    using TShellCommand = TShellOutcome (*)(const TShellTarget &, const TShellHooks &);
+    void RunShellCommand(const QString &Caption, TShellCommand Command, bool Properties);
     void TakeKey(QWidget *Control, QKeyCombination Key, QAction *Action);
     // The keys of the results list: Space toggles the focused file's mark.
     bool ResultsListKey(QKeyEvent *Event);
@@ -69,4 +75,14 @@ private:
         QAction *Action;
     };
     std::vector<TOwnKey> FOwnKeys;
+    // The results list, compared by pointer only: the window's pages go one by one at its
+    // end, and the controls still there get events after the list has gone.
+    const QObject *FListView = nullptr;
+    // File look-ups on workers; their answers go nowhere once the menus are gone.
+    TBackgroundRelay FLookUps{this};
+    bool FBackupLooking = false;
+    QString FBackupLookedUp; // the backup folder last looked at, and whether it was there
+    bool FBackupThere = true;
+    // How long a file command waits for its file to be looked at.
+    static constexpr int ShellLookUpWaitMs = 5000;
 };

@@ -43,9 +43,9 @@ QString NextToken(const QString &Text, QChar Delimiter, qsizetype &Position);
 // gives one empty piece at the end.
 void SplitByChar(const QString &Text, QChar Delimiter, QStringList &List);
 
-// Index of the icon of Path's file type (see ShellIcon), or -1. Flags are accepted for the
-// callers' sake; none changes the result, since a QIcon carries every size and state.
-// Main thread only.
+// Index of the icon of the file type Path's name gives (see ShellIcon), or -1; the file itself
+// is not looked at. Flags are accepted for the callers' sake; none changes the result, since
+// a QIcon carries every size and state. Main thread only.
 int ShellIconIndex(const QString &Path, unsigned Flags);
 // The icon of an index from ShellIconIndex; a null icon for -1. Main thread only.
 QIcon ShellIcon(int Index);

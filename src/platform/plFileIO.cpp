@@ -1,5 +1,6 @@
 #include "plFileIO.h"
 
+#include "plMainThread.h"
 #include "plPathBytes.h"
 
 #include <atomic>
@@ -66,6 +67,7 @@ TDirectoryListing &TDirectoryListing::operator=(TDirectoryListing &&Other) noexc
 
 bool TDirectoryListing::Open(int ParentFd, const char *Path)
 {
+    NoteFileCall("TDirectoryListing::Open");
     Close();
     FError = 0;
     const int Fd = openat(ParentFd < 0 ? AT_FDCWD : ParentFd, Path,
@@ -89,6 +91,7 @@ bool TDirectoryListing::Open(int ParentFd, const char *Path)
 
 bool TDirectoryListing::Next(TDirEntry &Entry)
 {
+    NoteFileCall("TDirectoryListing::Next");
     if (!FDir)
         return false;
     for (;;) {
@@ -159,6 +162,7 @@ int TDirectoryListing::Fd() const { return FDir ? dirfd(AsDir(FDir)) : -1; }
 
 TPathInfo StatPath(const char *Path)
 {
+    NoteFileCall("StatPath");
     TPathInfo Info;
     struct stat St;
     if (stat(Path, &St) != 0)
@@ -177,6 +181,7 @@ TPathInfo StatPath(const char *Path)
 
 bool ListFolderItems(const char *Path, std::vector<TFolderItem> &Items)
 {
+    NoteFileCall("ListFolderItems");
     Items.clear();
     DIR *D = opendir(Path);
     if (!D)
@@ -209,6 +214,7 @@ TPathInfo StatPath(const QString &Path) { return StatPath(PathToBytes(Path).cons
 
 bool MakeFolders(const QString &Path)
 {
+    NoteFileCall("MakeFolders");
     const QByteArray Bytes = PathToBytes(Path);
     if (Bytes.isEmpty())
         return false;
@@ -225,6 +231,7 @@ bool MakeFolders(const QString &Path)
 
 bool IsSymbolicLink(const char *Path)
 {
+    NoteFileCall("IsSymbolicLink");
     std::string Name(Path);
     while (Name.size() > 1 && Name.back() == '/')
         Name.pop_back();
@@ -234,6 +241,7 @@ bool IsSymbolicLink(const char *Path)
 
 bool RealPath(const char *Path, std::string &Real)
 {
+    NoteFileCall("RealPath");
     char *Resolved = realpath(Path, nullptr);
     if (!Resolved)
         return false;
@@ -244,6 +252,7 @@ bool RealPath(const char *Path, std::string &Real)
 
 bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &Real)
 {
+    NoteFileCall("RealPathAt");
     const int Fd = openat(DirFd, Name, O_PATH | O_CLOEXEC);
     if (Fd < 0)
         return false;
@@ -261,6 +270,7 @@ bool RealPathAt(int DirFd, const char *Name, const char *FullPath, std::string &
 
 int OpenForCompare(int DirFd, const char *Path)
 {
+    NoteFileCall("OpenForCompare");
     const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int At = DirFd < 0 ? AT_FDCWD : DirFd;
     if (NoAtimeAllowed.load(std::memory_order_relaxed)) {
@@ -274,6 +284,7 @@ int OpenForCompare(int DirFd, const char *Path)
 
 int OpenDirectoryAt(int DirFd, const char *Path, uint64_t Device, uint64_t Inode)
 {
+    NoteFileCall("OpenDirectoryAt");
     const int Fd = openat(DirFd < 0 ? AT_FDCWD : DirFd, Path, O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0)
         return -1;
@@ -291,6 +302,7 @@ void AdviseSequential(int Fd) { posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL); 
 
 ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enough, bool *Waited)
 {
+    NoteFileCall("ReadAt");
     size_t Done = 0;
     auto *P = static_cast<char *>(Buffer);
     if (Waited) {
@@ -324,12 +336,14 @@ ssize_t ReadAt(int Fd, void *Buffer, size_t Length, int64_t Offset, size_t Enoug
 
 void CloseFile(int Fd)
 {
+    NoteFileCall("CloseFile");
     if (Fd >= 0)
         ::close(Fd);
 }
 
 bool FileIdentity(int Fd, uint64_t &Device, uint64_t &Inode)
 {
+    NoteFileCall("FileIdentity");
     struct stat St;
     if (fstat(Fd, &St) != 0)
         return false;

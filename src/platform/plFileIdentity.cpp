@@ -1,5 +1,6 @@
 #include "plFileIdentity.h"
 
+#include "plMainThread.h"
 #include "plFileIO.h"
 
 #include <cerrno>
@@ -51,6 +52,7 @@ TFileIdentity IdentityOfStat(const struct stat &Info)
 
 bool IdentityOfFd(int Fd, TFileIdentity &Identity)
 {
+    NoteFileCall("IdentityOfFd");
     struct stat Info {};
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode))
         return false;
@@ -60,6 +62,7 @@ bool IdentityOfFd(int Fd, TFileIdentity &Identity)
 
 int OpenRegularFile(const char *Path)
 {
+    NoteFileCall("OpenRegularFile");
     const int Fd = ::open(Path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0)
         return -1;
@@ -74,6 +77,7 @@ int OpenRegularFile(const char *Path)
 
 TContentCompare CompareFileContents(int FdA, int FdB, int64_t Size, const std::function<bool()> &Between)
 {
+    NoteFileCall("CompareFileContents");
     std::vector<char> A(Piece + 1), B(Piece + 1);
     for (int64_t Offset = 0;;) {
         if (Offset > 0 && Between && !Between())
@@ -95,6 +99,7 @@ TContentCompare CompareFileContents(int FdA, int FdB, int64_t Size, const std::f
 
 bool SyncFolder(const char *Folder)
 {
+    NoteFileCall("SyncFolder");
     const int Fd = ::open(Folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Fd < 0)
         return false;

@@ -1,5 +1,6 @@
 #include "plFileTransfer.h"
 
+#include "plMainThread.h"
 #include "plFileIdentity.h"
 #include "plPathBytes.h"
 #include "plReservedNames.h"
@@ -178,6 +179,7 @@ bool LinkUnsupported(int Error)
 
 int RenameNoReplace(const char *From, const char *To)
 {
+    NoteFileCall("RenameNoReplace");
 #ifdef SYS_renameat2
     if (::syscall(SYS_renameat2, AT_FDCWD, From, AT_FDCWD, To, RENAME_NOREPLACE) == 0)
         return 0;
@@ -195,12 +197,14 @@ int RenameNoReplace(const char *From, const char *To)
 
 TFileTransferStatus CopyFileExclusive(const QString &Source, const QString &Target, int *Error)
 {
+    NoteFileCall("CopyFileExclusive");
     struct stat SourceStat {};
     return Copy(PathToBytes(Source), PathToBytes(Target), SourceStat, Error);
 }
 
 TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
+    NoteFileCall("MoveByCopy");
     const QByteArray From = PathToBytes(Source), To = PathToBytes(Target);
     struct stat Copied {};
     const TFileTransferStatus Status = Copy(From, To, Copied, Error);
@@ -226,6 +230,7 @@ TFileTransferStatus MoveByCopy(const QString &Source, const QString &Target, int
 
 TFileTransferStatus MoveFileSafely(const QString &Source, const QString &Target, int *Error, const TAsideCheck &Check)
 {
+    NoteFileCall("MoveFileSafely");
     const QByteArray From = PathToBytes(Source), To = PathToBytes(Target);
     struct stat Info {};
     if (::lstat(From.constData(), &Info) != 0) {

@@ -1,7 +1,7 @@
 #include "plFolderSet.h"
 
+#include "plMainThread.h"
 #include "plPathBytes.h"
-
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,7 @@ constexpr int MaxDepth = 4096;
 
 bool TFolderSet::Covers(const QString &Dir)
 {
+    NoteFileCall("TFolderSet::Covers");
     if (FFolders.isEmpty())
         return false;
     std::lock_guard Lock(FMutex);

@@ -1,5 +1,6 @@
 #include "plReplaceFile.h"
 
+#include "plMainThread.h"
 #include "plPathBytes.h"
 #include "plReservedNames.h"
 #include "plTempJournal.h"
@@ -382,6 +383,7 @@ int RenameExchange(int Dir, const char *A, const char *B)
 
 TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor)
 {
+    NoteFileCall("HardLinkFits");
     const TFd Checked(::open(PathToBytes(Target).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (Checked.Get() < 0)
         return errno == ENOENT ? TReplaceStatus::Vanished : TReplaceStatus::Failed;
@@ -405,6 +407,7 @@ TReplaceStatus HardLinkFits(const QString &Target, const QString &Survivor)
 
 bool FileSystemClones(const QString &Path)
 {
+    NoteFileCall("FileSystemClones");
     const TFd Fd(::open(PathToBytes(Path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (Fd.Get() < 0)
         return false;
@@ -435,6 +438,7 @@ bool FileSystemClones(const QString &Path)
 TReplaceOutcome ReplaceWithShared(const QString &Target, const TFileIdentity &Listed, const QString &Survivor,
                                   const TFileIdentity &Proven, TShareKind Kind, const TReplaceHook &Hook)
 {
+    NoteFileCall("ReplaceWithShared");
     const QByteArray Path = PathToBytes(Target);
     const qsizetype Slash = Path.lastIndexOf('/');
     const QByteArray Folder = Slash < 0 ? QByteArray(".") : Slash == 0 ? QByteArray("/") : Path.left(Slash);

@@ -1,5 +1,6 @@
 #include "plSetAside.h"
 
+#include "plMainThread.h"
 #include "plFileTransfer.h"
 #include "plPathBytes.h"
 #include "plReservedNames.h"
@@ -51,6 +52,7 @@ int UnlinkForced(const QByteArray &Path)
 
 QByteArray PutBack(const QByteArray &Now, const QByteArray &Original)
 {
+    NoteFileCall("PutBack");
     for (int N = 0; N < 1000; ++N) {
         const QByteArray Name = N == 0 ? Original : Numbered(Original, N);
         const int Code = RenameNoReplace(Now.constData(), Name.constData());
@@ -67,6 +69,7 @@ QByteArray PutBack(const QByteArray &Now, const QByteArray &Original)
 
 TAsideResult RemoveAfterCheck(const QString &Path, const TAsideCheck &Check)
 {
+    NoteFileCall("RemoveAfterCheck");
     TAsideResult Result;
     const QByteArray Original = PathToBytes(Path);
     const QByteArray Folder = FolderOf(Original);

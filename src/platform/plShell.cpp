@@ -150,8 +150,22 @@ namespace {
 struct TIconCache
 {
     QHash<QString, int> IndexByType; // MIME type name -> index, -1 when the type has no icon
+    QHash<QString, int> IndexByName; // name key (see NameKey) -> index, a few thousand at most
     QList<QIcon> Icons;
 };
+
+// Names that end alike are taken to be of one type, so that the type is looked up once per
+// ending and not for each painted row: the key of "photo.tar.gz" is "*.tar.gz"; a name without
+// a dot past its first character is its own key.
+QString NameKey(const QString &Path)
+{
+    const qsizetype Slash = Path.lastIndexOf(u'/');
+    const QStringView Name = QStringView(Path).mid(Slash + 1);
+    const qsizetype Dot = Name.indexOf(u'.', 1);
+    return Dot > 0 ? QStringLiteral("*") + Name.mid(Dot) : Name.toString();
+}
+
+constexpr qsizetype NamedKeys = 4096;
 
 TIconCache &IconCache()
 {
@@ -178,19 +192,8 @@ QIcon IconForType(const QMimeType &Type)
     return {};
 }
 
-} // namespace
-
-int FileTypeIconIndex(const QString &Path)
+int TypeIconIndex(TIconCache &cache, const QMimeType &type)
 {
-    Q_ASSERT(OnMainThread());
-    if (Path.isEmpty())
-        return -1;
-    const QFileInfo info(Path);
-    if (!info.exists())
-        return -1;
-    // By name only: painting a row must not read the file's content.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    TIconCache &cache = IconCache();
     const auto found = cache.IndexByType.constFind(type.name());
     if (found != cache.IndexByType.constEnd())
         return found.value();
@@ -201,6 +204,28 @@ int FileTypeIconIndex(const QString &Path)
         cache.Icons.append(icon);
     }
     cache.IndexByType.insert(type.name(), index);
+    return index;
+}
+
+} // namespace
+
+int FileTypeIconIndex(const QString &Path)
+{
+    Q_ASSERT(OnMainThread());
+    if (Path.isEmpty())
+        return -1;
+    TIconCache &cache = IconCache();
+    const QString key = NameKey(Path);
+    const auto named = cache.IndexByName.constFind(key);
+    if (named != cache.IndexByName.constEnd())
+        return named.value();
+    if (cache.IndexByName.size() >= NamedKeys)
+        cache.IndexByName.clear();
+    // By name only, through the overload that takes a name: the one that takes a QFileInfo
+    // stats the file, and painting a row must not touch a disk that may not answer.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(Path, QMimeDatabase::MatchExtension);
+    const int index = TypeIconIndex(cache, type);
+    cache.IndexByName.insert(key, index);
     return index;
 }
 

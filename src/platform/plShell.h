@@ -37,9 +37,9 @@ bool OpenWithDesktopChecked(const QUrl &Url, const std::function<void(const QStr
 // is exactly Title; false when there is none.
 bool RaiseWindowByTitle(const QString &Title);
 
-// Index into the process-wide icon cache, one entry per file type; -1 for an empty path, a
-// path that names nothing, or a type the icon theme has no icon for.
-// Main thread only: the cache is not locked.
+// Index into the process-wide icon cache, one entry per file type; -1 for an empty path or a
+// type the icon theme has no icon for. The type comes from the name alone: the file is not
+// looked at, so that painting never waits for a disk. Main thread only: the cache is not locked.
 int FileTypeIconIndex(const QString &Path);
 
 // The icon of a cache index; a null icon for an index the cache does not hold.

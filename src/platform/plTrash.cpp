@@ -1,5 +1,6 @@
 #include "plTrash.h"
 
+#include "plMainThread.h"
 #include "plFileIO.h"
 #include "plFileTransfer.h"
 #include "plMounts.h"
@@ -263,6 +264,7 @@ bool IsTrashLocation(const QString &TrashPath)
 
 QByteArray MountPointOf(const QByteArray &Real)
 {
+    NoteFileCall("MountPointOf");
     QByteArray Best = "/";
     for (const QByteArray &Point : MountPoints())
         if (Point.size() > Best.size() && Real.startsWith(Point)
@@ -273,6 +275,7 @@ QByteArray MountPointOf(const QByteArray &Real)
 
 bool MoveToTrash(const QString &Path, QString *TrashPath, int *Error, const TAsideCheck &Check, QString *PutBackAs)
 {
+    NoteFileCall("MoveToTrash");
     if (TrashPath)
         TrashPath->clear();
     auto Failed = [Error](int Code) {

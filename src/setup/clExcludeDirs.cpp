@@ -1,6 +1,7 @@
 #include "clExcludeDirs.h"
 
 #include "clDialogs.h"
+#include "clScanArea.h"
 #include "clScanAreaPlaces.h"
 #include "clScanThread.h"
 #include "clTextLists.h"
@@ -16,6 +17,9 @@
 namespace {
 
 const QString ExcludeKey = QStringLiteral("ExcludeDirs");
+
+// How long the search's start waits to hear which roots in excluded folders are files.
+constexpr int FileCheckWaitMs = 2000;
 
 // The operating system's own directories; the lib variants stand for "/lib*". "/run" holds
 // the drives of /run/media and the network mounts of /run/user/UID/gvfs, which the kept
@@ -200,8 +204,17 @@ QList<TExcludedRoot> TakeExcludedRoots(QStringList &Roots, const QStringList &Ex
 
 bool SkipExcludedRoots(QStringList &Roots, const QStringList &Excluded, const QStringList &Kept, TDialogs &Dialogs)
 {
-    const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [](const QString &Path) {
-        return StatPath(Path).IsFile;
+    // A file ticked on its own is searched even inside an excluded folder. Which roots are
+    // files is asked away from the window; one that does not answer counts as a folder.
+    QStringList InExcluded;
+    for (const QString &Root : std::as_const(Roots))
+        if (!ExclusionOf(Root, Excluded, Kept).isEmpty())
+            InExcluded << Root;
+    const std::vector<bool> Files =
+        AskAboutPaths(InExcluded, [](const QString &Path) { return StatPath(Path).IsFile; }, false, FileCheckWaitMs);
+    const QList<TExcludedRoot> Taken = TakeExcludedRoots(Roots, Excluded, Kept, [&](const QString &Path) {
+        const qsizetype At = InExcluded.indexOf(Path);
+        return At >= 0 && Files[size_t(At)];
     });
     if (Taken.isEmpty())
         return true;

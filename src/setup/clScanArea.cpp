@@ -22,33 +22,42 @@ struct TRootLists
 // How long the ticked items may take to answer whether they still exist.
 constexpr int ExistsWaitMs = 2000;
 
-// Which of Paths exist, asked on a thread of its own while this one goes on painting the
-// window (the user's input waits). A path that has not answered in time counts as there: a
-// share that hangs is then read by the search's worker, which the user can stop.
+// Which of Paths exist. A path that has not answered in time counts as there: a share that
+// hangs is then read by the search's worker, which the user can stop.
 std::vector<bool> PathsExist(const QStringList &Paths, std::function<bool(const QString &)> Exists)
 {
     if (!Exists)
         Exists = [](const QString &P) { return StatPath(P).Exists; };
-    std::vector<bool> Exist(size_t(Paths.size()), true);
+    return AskAboutPaths(Paths, Exists, true, ExistsWaitMs);
+}
+
+} // namespace
+
+std::vector<bool> AskAboutPaths(const QStringList &Paths, const std::function<bool(const QString &)> &Question,
+                                bool Unanswered, int WaitMs)
+{
+    std::vector<bool> Answers(size_t(Paths.size()), Unanswered);
     if (Paths.isEmpty())
-        return Exist;
+        return Answers;
     QEventLoop Loop;
     TBackgroundRelay Relay(&Loop);
     Relay.Run<std::vector<bool>>(
-        [Paths, Exists] {
+        [Paths, Question] {
             std::vector<bool> Found;
             for (const QString &P : Paths)
-                Found.push_back(Exists(P));
+                Found.push_back(Question(P));
             return Found;
         },
-        [&Exist, &Loop](std::vector<bool> Found) {
-            Exist = std::move(Found);
+        [&Answers, &Loop](std::vector<bool> Found) {
+            Answers = std::move(Found);
             Loop.quit();
         });
-    QTimer::singleShot(ExistsWaitMs, &Loop, &QEventLoop::quit);
+    QTimer::singleShot(WaitMs, &Loop, &QEventLoop::quit);
     Loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return Exist;
+    return Answers;
 }
+
+namespace {
 
 struct TCandidate
 {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class TDialogs;
 class TScanAreaModel;
@@ -19,6 +20,12 @@ class TScanAreaModel;
 // Exists answers whether a path exists (QFileInfo::exists when none; tests hand in others).
 bool CollectScanRoots(const TScanAreaModel &Model, QStringList &Roots, TDialogs &Dialogs,
                       const std::function<bool(const QString &)> &Exists = {});
+
+// Question asked of each of Paths on a thread of its own while this one goes on painting the
+// window (the user's input waits); when the answers have not come within WaitMs, every path
+// takes Unanswered. For the few paths a command needs to know about before it goes on.
+std::vector<bool> AskAboutPaths(const QStringList &Paths, const std::function<bool(const QString &)> &Question,
+                                bool Unanswered, int WaitMs);
 
 // Tells in the "Invalid scan area" notice's style that Places were not ticked: Instruction
 // says why, Content what to do, and the places are listed in the expanded text.

@@ -1,16 +1,15 @@
 #include "clScanAreaModel.h"
 
-#include "plFileIO.h"
-#include "plPathBytes.h"
-
+#include "clFolderWatch.h"
 #include "utsCommonFuncs.h"
 
-#include <QAbstractFileIconProvider>
+#include "plFileIO.h"
 #include "plMounts.h"
+#include "plPathBytes.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
 #include <QLocale>
@@ -36,11 +35,18 @@ const QAbstractFileIconProvider &IconProvider()
     return Provider;
 }
 
-// A local folder named by the places: unresolved when it is not there.
-void CheckFolder(TScanNode &Node, const QString &DocumentsPath)
+bool IsFolderOnDisk(const QString &Path)
 {
-    Node.Resolved = QFileInfo(Node.Path).isDir();
-    InitScanNode(Node, DocumentsPath);
+    return StatPath(Path).IsDirectory;
+}
+
+// Whether Target (clean and absolute) is the place's folder or lies below it.
+bool PlaceHolds(const QString &Place, const QString &Target)
+{
+    const QString P = QDir::cleanPath(Place);
+    return !P.isEmpty()
+           && (Target == P || P == QLatin1String("/")
+               || (Target.startsWith(P) && Target.at(P.size()) == QLatin1Char('/')));
 }
 
 } // namespace
@@ -50,14 +56,16 @@ TScanAreaModel::TScanAreaModel(TScanAreaPlaces Places, QObject *Parent)
 {
     if (!FPlaces.Lister)
         FPlaces.Lister = &ListFolder;
+    if (!FPlaces.IsFolder)
+        FPlaces.IsFolder = &IsFolderOnDisk;
     auto Desktop = NewNode(&FRoot, skDesktop, QStringLiteral("Desktop"), QString());
     Desktop->Row = 0;
     FRoot.Shown.push_back(Desktop.get());
     FRoot.Children.push_back(std::move(Desktop));
     FRoot.Listed = true;
 
-    FFolderWatcher = new QFileSystemWatcher(this);
-    connect(FFolderWatcher, &QFileSystemWatcher::directoryChanged, this, &TScanAreaModel::FolderChanged);
+    FFolderWatch = new TFolderWatch(FPlaces.Background, this);
+    connect(FFolderWatch, &TFolderWatch::Changed, this, &TScanAreaModel::FolderChanged);
     if (!FPlaces.MountTable.isEmpty()) {
         FMountWatcher = new TMountWatcher(FPlaces.MountTable, this);
         connect(FMountWatcher, &TMountWatcher::Changed, this, &TScanAreaModel::RereadMounts);
@@ -96,7 +104,7 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::DriveNodes(TScanNode *Co
     for (const QString &Drive : Drives) {
         const QString Name = Drive == QLatin1String("/") ? QStringLiteral("File System") : QFileInfo(Drive).fileName();
         Children.push_back(NewNode(Computer, skItem, Name.isEmpty() ? Drive : Name, Drive));
-        CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+        CheckFolder(*Children.back());
     }
     return Children;
 }
@@ -135,13 +143,13 @@ std::vector<std::unique_ptr<TScanNode>> TScanAreaModel::PlaceChildren(TScanNode 
             && QDir::cleanPath(FPlaces.HomePath) != QDir::cleanPath(FPlaces.DocumentsPath)) {
             Children.push_back(NewNode(Node, skItem, QStringLiteral("Home"), FPlaces.HomePath));
             Children.back()->IsHome = true;
-            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+            CheckFolder(*Children.back());
         }
         if (!FPlaces.DocumentsPath.isEmpty()) {
             const QString Name = QFileInfo(FPlaces.DocumentsPath).fileName();
             Children.push_back(NewNode(Node, skItem, Name.isEmpty() ? FPlaces.DocumentsPath : Name,
                                        FPlaces.DocumentsPath));
-            CheckFolder(*Children.back(), FPlaces.DocumentsPath);
+            CheckFolder(*Children.back());
         }
         Children.push_back(NewNode(Node, skComputer, QStringLiteral("Computer"), QString()));
         Children.push_back(NewNode(Node, skNetwork, QStringLiteral("Network"), QString()));
@@ -184,6 +192,7 @@ void TScanAreaModel::ListChildren(TScanNode *Node)
     if (Node->Kind == skDesktop || Node->Kind == skComputer || Node->Kind == skNetwork) {
         Node->Listed = true;
         MergeChildren(Node, PlaceChildren(Node));
+        StartChecks(Node);
         return;
     }
     if (!FPlaces.Background) {
@@ -422,9 +431,57 @@ void TScanAreaModel::RemoveChildren(TScanNode *Node, size_t Position, size_t Cou
         endRemoveRows();
 }
 
+void TScanAreaModel::CheckFolder(TScanNode &Node) const
+{
+    // In the background it is taken to be there until StartChecks hears otherwise: places
+    // nearly always are, and the tree is usable at once.
+    Node.Resolved = FPlaces.Background || FPlaces.IsFolder(Node.Path);
+    Node.Checking = FPlaces.Background;
+    InitScanNode(Node, FPlaces.DocumentsPath);
+}
+
+void TScanAreaModel::StartChecks(TScanNode *Parent)
+{
+    for (const auto &Child : Parent->Children) {
+        if (!Child->Checking || FChecking.contains(Child->Id))
+            continue;
+        FChecking.insert(Child->Id, Child.get());
+        FRelay->Run<bool>([IsFolder = FPlaces.IsFolder, Path = Child->Path] { return IsFolder(Path); },
+                          [this, Id = Child->Id](bool Found) { CheckArrived(Id, Found); });
+    }
+}
+
+void TScanAreaModel::CheckArrived(quint64 Id, bool Found)
+{
+    TScanNode *Node = FChecking.take(Id);
+    if (!Node)
+        return; // it went meanwhile
+    Node->Checking = false;
+    if (Found)
+        return;
+    // Not there after all: it loses its children and its check box, and its ticks wait for
+    // it to come back.
+    for (const TTickedPlace &Tick : TickedPlaces())
+        if (QDir::cleanPath(Tick.Place) == QDir::cleanPath(Node->Path) && !FAwaited.contains(Tick))
+            FAwaited << Tick;
+    SetWatched(Node, false);
+    if (!Node->Children.empty())
+        RemoveChildren(Node, 0, Node->Children.size());
+    FPending.remove(Node->Id);
+    Node->Pending = Node->Loading = false;
+    Node->Resolved = false;
+    Node->Listed = false;
+    InitScanNode(*Node, FPlaces.DocumentsPath);
+    // No row moves, but its check box and expand arrow go: the views lay the rows out anew
+    // (a view asking for children meanwhile finds none to fetch).
+    emit layoutAboutToBeChanged();
+    emit layoutChanged();
+}
+
 void TScanAreaModel::Forget(TScanNode *Node)
 {
     FPending.remove(Node->Id);
+    FChecking.remove(Node->Id);
     SetWatched(Node, false);
     for (const auto &Child : Node->Children)
         Forget(Child.get());
@@ -438,8 +495,10 @@ void TScanAreaModel::RereadMounts()
         if (!FAwaited.contains(Tick))
             Before << Tick;
     if (TScanNode *Computer = PlaceNode(skComputer); Computer && Computer->Listed && FPlaces.Drives) {
-        if (const auto Drives = FPlaces.Drives())
+        if (const auto Drives = FPlaces.Drives()) {
             MergeChildren(Computer, DriveNodes(Computer, *Drives));
+            StartChecks(Computer);
+        }
     }
     if (TScanNode *Network = PlaceNode(skNetwork); Network && Network->Listed && FPlaces.Shares) {
         if (const auto Shares = FPlaces.Shares())
@@ -594,7 +653,7 @@ void TScanAreaModel::SetWatched(TScanNode *Node, bool Watched)
         const QString Path = QDir::cleanPath(Node->Path);
         if (--FWatchCount[Path] <= 0) {
             FWatchCount.remove(Path);
-            FFolderWatcher->removePath(Path);
+            FFolderWatch->Remove(Path);
         }
         return;
     }
@@ -604,7 +663,7 @@ void TScanAreaModel::SetWatched(TScanNode *Node, bool Watched)
     const QString Path = QDir::cleanPath(Node->Path);
     FWatched.insert(Node->Id, Node);
     if (FWatchCount[Path]++ == 0)
-        FFolderWatcher->addPath(Path);
+        FFolderWatch->Add(Path);
 }
 
 void TScanAreaModel::FolderChanged(const QString &Path)
@@ -618,18 +677,29 @@ void TScanAreaModel::FolderChanged(const QString &Path)
         Relist(Node);
 }
 
-bool TScanAreaModel::RevealAndCheck(const QString &Path)
+void TScanAreaModel::RevealAndCheck(const QStringList &Paths, TRevealDone Done)
 {
-    const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-    if (!StatPath(Target).Exists)
-        return false;
-    auto Holds = [&Target](const QString &Place) {
-        const QString P = QDir::cleanPath(Place);
-        return !P.isEmpty()
-               && (Target == P || P == QLatin1String("/")
-                   || (Target.startsWith(P) && Target.at(P.size()) == QLatin1Char('/')));
+    // Whether they exist is asked away from the window; where they lie is decided here.
+    auto Work = [Paths] {
+        std::vector<TRevealTarget> Targets;
+        for (const QString &Path : Paths) {
+            const QString Target = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+            Targets.push_back({Path, Target, StatPath(Target).Exists});
+        }
+        return Targets;
     };
-    // The place holding it most closely: Home, a share or a drive.
+    auto Arrived = [this, Done = std::move(Done)](std::vector<TRevealTarget> Targets) {
+        PlaceReveals(std::move(Targets), Done);
+    };
+    if (!FPlaces.Background)
+        Arrived(Work());
+    else
+        FRelay->Run<std::vector<TRevealTarget>>(std::move(Work), std::move(Arrived));
+}
+
+void TScanAreaModel::PlaceReveals(std::vector<TRevealTarget> Targets, const TRevealDone &Done)
+{
+    // The places that can hold an item: Home, the drives and the shares.
     TScanNode *Desktop = FRoot.Children.front().get();
     ListChildren(Desktop);
     std::vector<TScanNode *> Places;
@@ -647,23 +717,33 @@ bool TScanAreaModel::RevealAndCheck(const QString &Path)
             }
         }
     }
-    TScanNode *Best = nullptr;
-    qsizetype BestLength = -1;
-    for (TScanNode *P : Places) {
-        const qsizetype Length = QDir::cleanPath(P->Path).size();
-        // Home wins a tie: it is where the user's own files are shown first.
-        if (P->Resolved && Holds(P->Path) && Length > BestLength) {
-            Best = P;
-            BestLength = Length;
+    QStringList Unplaced, Missing;
+    for (const TRevealTarget &T : Targets) {
+        if (!T.Exists) {
+            Missing << T.Path;
+            continue;
         }
+        TScanNode *Best = nullptr;
+        qsizetype BestLength = -1;
+        for (TScanNode *P : Places) {
+            const qsizetype Length = QDir::cleanPath(P->Path).size();
+            // Home wins a tie: it is where the user's own files are shown first.
+            if (P->Resolved && PlaceHolds(P->Path, T.Target) && Length > BestLength) {
+                Best = P;
+                BestLength = Length;
+            }
+        }
+        if (!Best) {
+            Unplaced << T.Path;
+            continue;
+        }
+        const QString Base = QDir::cleanPath(Best->Path);
+        const QString Rest = T.Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
+        FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
     }
-    if (!Best)
-        return false;
-    const QString Base = QDir::cleanPath(Best->Path);
-    const QString Rest = Target.mid(Base == QLatin1String("/") ? 1 : Base.size() + 1);
-    FReveals.push_back({Best->Id, Rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)});
     ContinueReveals();
-    return true;
+    if (Done)
+        Done(Unplaced, Missing);
 }
 
 void TScanAreaModel::ContinueReveals()

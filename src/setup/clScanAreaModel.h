@@ -15,7 +15,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
-class QFileSystemWatcher;
+class TFolderWatch;
 class TMountWatcher;
 
 Q_DECLARE_METATYPE(TScanNode *)
@@ -73,10 +73,13 @@ public:
     // Watches a listed folder for entries coming and going while it is expanded. Folders on
     // network shares are not watched: looking a path up there can hang.
     void SetWatched(TScanNode *Node, bool Watched);
-    // Lists the folders down to Path, ticks it and asks the views to show it (RevealRequested).
-    // Under the home folder it is reached through Home, else through the share or drive
-    // holding it. False when no place holds it or it does not exist.
-    bool RevealAndCheck(const QString &Path);
+    // Lists the folders down to each of Paths, ticks it and asks the views to show it
+    // (RevealRequested). Under the home folder it is reached through Home, else through the
+    // share or drive holding it. Whether they exist is asked on another thread; Done is
+    // called later with those no place holds and those that do not exist (at once when the
+    // places are not read in the background).
+    using TRevealDone = std::function<void(const QStringList &Unplaced, const QStringList &Missing)>;
+    void RevealAndCheck(const QStringList &Paths, TRevealDone Done = {});
     // The ticked items, each the topmost ticked one of its branch, with their places; the
     // ticks of places that went away (an unplugged drive) and have not come back are included.
     QList<TTickedPlace> TickedPlaces() const;
@@ -127,6 +130,12 @@ signals:
     void NodeListed(TScanNode *Node);
 
 private:
+    struct TRevealTarget
+    {
+        QString Path;   // as asked
+        QString Target; // absolute and clean
+        bool Exists = false;
+    };
     struct TReveal
     {
         quint64 NodeId;    // reached so far
@@ -149,6 +158,12 @@ private:
     std::unique_ptr<TScanNode> NewNode(TScanNode *Parent, TScanNodeKind Kind, const QString &Name,
                                        const QString &Path) const;
     TScanNode *PlaceNode(TScanNodeKind Kind) const;
+    // Whether a place named by a path (home, documents, a drive) is a folder: at once without
+    // background reading, else by StartChecks, which takes it away when it is not.
+    void CheckFolder(TScanNode &Node) const;
+    void StartChecks(TScanNode *Parent);
+    void CheckArrived(quint64 Id, bool Found);
+    void PlaceReveals(std::vector<TRevealTarget> Targets, const TRevealDone &Done);
     TScanNode *NodeById(quint64 Id);
     void StartListing(TScanNode *Node);
     void ListingArrived(quint64 Id, const TFolderListing &Listing);
@@ -176,7 +191,8 @@ private:
     QHash<quint64, TScanNode *> FPending; // nodes whose listing is under way
     QHash<quint64, TScanNode *> FWatched; // folders watched for changes
     QHash<QString, int> FWatchCount;      // watched paths: how many nodes watch each
-    QFileSystemWatcher *FFolderWatcher = nullptr;
+    QHash<quint64, TScanNode *> FChecking; // places being looked at
+    TFolderWatch *FFolderWatch = nullptr;
     TMountWatcher *FMountWatcher = nullptr;
     std::vector<TReveal> FReveals;
     QList<TTickedPlace> FAwaited; // ticks whose places are not there

@@ -34,6 +34,7 @@ struct TScanNode
     bool IsDocuments = false;
     bool IsHome = false;     // the user's home folder on the Desktop
     bool Resolved = true;    // false when its item could not be found: no check box, no children
+    bool Checking = false;   // a place whose folder is being looked for: taken to be there meanwhile
     bool HasCheckBox = false;
     Qt::CheckState Check = Qt::Unchecked;
     bool Hidden = false;

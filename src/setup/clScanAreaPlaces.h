@@ -25,6 +25,7 @@ struct TScanAreaPlaces
     std::function<std::optional<QList<TNetworkShare>>()> Shares;
     QString MountTable;       // watched for mounts coming and going; none when empty
     TFolderLister Lister;     // reads a folder; ListFolder when none
+    std::function<bool(const QString &Path)> IsFolder; // whether a place's folder is there; a stat when none
     bool Background = true;   // folders are read on threads of their own, not on the caller's
 };
 

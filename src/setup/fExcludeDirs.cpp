@@ -2,16 +2,17 @@
 
 #include "clDialogs.h"
 #include "clExcludeDirs.h"
+#include "clScanArea.h"
+#include "clScanAreaLister.h"
 #include "clFolderLists.h"
 #include "clTextLists.h"
+#include "plFileIO.h"
 #include "utsMessages.h"
 #include "wSetupDialogParts.h"
 
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,10 +20,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long the folder picker waits to hear whether the typed folder is there.
+constexpr int StartFolderWaitMs = 2000;
 
 // The two exclusion categories as the dialog's folder lists.
 class TExcludeDirsLists : public TFolderLists
@@ -215,48 +220,43 @@ void TExcludeDirsForm::StartCompletion()
 {
     if (FPath->completer())
         return;
-    // The folder model reads the file system on a thread of its own; made once the user
-    // types, so that a dialog never opened starts none.
+    // Made once the user types, so that a dialog never opened reads nothing.
     auto *Completer = new QCompleter(this);
-    FFolders = new QFileSystemModel(Completer);
-    FFolders->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
-    FFolders->setRootPath(QString());
+    FFolders = new QStringListModel(Completer);
     Completer->setModel(FFolders);
     Completer->setCaseSensitivity(Qt::CaseSensitive);
     FPath->setCompleter(Completer);
-    connect(FFolders, &QFileSystemModel::directoryLoaded, this, [this] {
-        LoadTypedFolder();
-        if (FPath->hasFocus() && FPath->completer()) {
-            FPath->completer()->setCompletionPrefix(FPath->text());
-            FPath->completer()->complete();
-        }
-    });
 }
 
 void TExcludeDirsForm::LoadTypedFolder()
 {
-    // Reads the folders on the way to the typed one, a level at a time on the model's thread
-    // (looking a path up at once would ask the file system here).
+    // The folders of the typed path's folder complete it. They are read on a worker, since a
+    // folder on a disk that does not answer must not hold the dialog, and offered once in.
     const QString Text = FPath->text();
     if (!FFolders || !Text.startsWith(QLatin1Char('/')))
         return;
-    QModelIndex Parent = FFolders->index(QDir::rootPath());
-    const QStringList Names = Text.left(Text.lastIndexOf(QLatin1Char('/'))).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &Name : Names) {
-        if (FFolders->canFetchMore(Parent)) {
-            FFolders->fetchMore(Parent);
-            return;
-        }
-        QModelIndex Next;
-        for (int Row = 0; Row < FFolders->rowCount(Parent) && !Next.isValid(); ++Row)
-            if (FFolders->fileName(FFolders->index(Row, 0, Parent)) == Name)
-                Next = FFolders->index(Row, 0, Parent);
-        if (!Next.isValid())
-            return;
-        Parent = Next;
-    }
-    if (FFolders->canFetchMore(Parent))
-        FFolders->fetchMore(Parent);
+    const QString Folder = Text.left(Text.lastIndexOf(QLatin1Char('/')) + 1);
+    if (Folder == FListedFolder)
+        return;
+    FListedFolder = Folder;
+    FFolders->setStringList({});
+    FFolderReader.Run<QStringList>(
+        [Folder] {
+            QStringList Paths;
+            for (const TFolderEntry &Entry : ListFolder(Folder).Entries)
+                if (Entry.IsFolder)
+                    Paths << Folder + Entry.Name;
+            return Paths;
+        },
+        [this, Folder](QStringList Paths) {
+            if (Folder != FListedFolder || !FPath->completer())
+                return; // typed on meanwhile
+            FFolders->setStringList(Paths);
+            if (FPath->hasFocus()) {
+                FPath->completer()->setCompletionPrefix(FPath->text());
+                FPath->completer()->complete();
+            }
+        });
 }
 
 QString TExcludeDirsForm::TypedPath() const
@@ -356,9 +356,10 @@ void TExcludeDirsForm::EntryChanged()
 
 void TExcludeDirsForm::BrowseClick()
 {
-    // At the typed folder when it is one, else in the home folder.
+    // At the typed folder when it is one (asked away from the window), else in the home folder.
     QString Start = TypedPath();
-    if (Start.isEmpty() || !QFileInfo(Start).isDir())
+    const auto IsFolder = [](const QString &Path) { return StatPath(Path).IsDirectory; };
+    if (Start.isEmpty() || !AskAboutPaths({Start}, IsFolder, false, StartFolderWaitMs).front())
         Start = QDir::homePath();
     const QString Chosen = FDialogs.BrowseForFolder(FLook.PickerTitle, Start, false);
     if (Chosen.isEmpty())

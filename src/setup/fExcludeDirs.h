@@ -5,13 +5,15 @@
 // switch); the system category can only be checked, unchecked and restored to its defaults.
 // The same dialog edits other folder lists (the protected folders) given their own texts.
 
+#include "plBackground.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <memory>
 
 class QComboBox;
-class QFileSystemModel;
+class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -114,5 +116,7 @@ private:
     QPushButton *FApply = nullptr;
     QPushButton *FCancel = nullptr;
     QTimer *FRepaint = nullptr;
-    QFileSystemModel *FFolders = nullptr; // the folders that complete typed paths, once typing began
+    QStringListModel *FFolders = nullptr; // the folders that complete typed paths, once typing began
+    QString FListedFolder;                 // the folder they are of, ending in "/"
+    TBackgroundRelay FFolderReader{this};
 };

@@ -1,8 +1,6 @@
 #include "wScanAreaView.h"
 
-
 #include "clScanAreaModel.h"
-#include "plFileIO.h"
 #include "plPathBytes.h"
 #include "plShell.h"
 #include "utsReadableColors.h"
@@ -12,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
@@ -115,18 +114,36 @@ void TScanAreaView::Reveal(const QModelIndex &Index)
     FTree->setCurrentIndex(Index);
 }
 
-void TScanAreaView::DropUrls(const QMimeData &Data, QStringList &Refused, QStringList &Missing)
+void TScanAreaView::DropUrls(const QMimeData &Data)
 {
+    // Only files of this computer can be searched; a remote address would first have to be
+    // mounted.
+    QStringList Refused, Local;
     for (const QUrl &Url : Data.urls()) {
-        // Only files of this computer can be searched; a remote address would first have
-        // to be mounted.
-        if (Url.isLocalFile() && FModel->RevealAndCheck(LocalFilePath(Url)))
-            continue;
-        if (Url.isLocalFile() && !StatPath(LocalFilePath(Url)).Exists)
-            Missing << PathForDisplay(LocalFilePath(Url));
+        if (Url.isLocalFile())
+            Local << LocalFilePath(Url);
         else
-            Refused << (Url.isLocalFile() ? PathForDisplay(LocalFilePath(Url)) : Url.toDisplayString());
+            Refused << Url.toDisplayString();
     }
+    if (Local.isEmpty()) {
+        if (!Refused.isEmpty())
+            emit DropRefused(Refused, {});
+        return;
+    }
+    // The answer comes through the model, which outlives this object's tree only as long as
+    // the window does: it is dropped when this object has gone.
+    FModel->RevealAndCheck(Local, [Self = QPointer<TScanAreaView>(this), Refused](const QStringList &Unplaced,
+                                                                                 const QStringList &Missing) {
+        if (!Self || (Refused.isEmpty() && Unplaced.isEmpty() && Missing.isEmpty()))
+            return;
+        const auto Shown = [](const QStringList &Paths) {
+            QStringList Texts;
+            for (const QString &P : Paths)
+                Texts << PathForDisplay(P);
+            return Texts;
+        };
+        emit Self->DropRefused(Refused + Shown(Unplaced), Shown(Missing));
+    });
 }
 
 bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
@@ -150,10 +167,7 @@ bool TScanAreaView::eventFilter(QObject *Watched, QEvent *Event)
             return false;
         Drop->setDropAction(Qt::CopyAction);
         Drop->accept();
-        QStringList Refused, Missing;
-        DropUrls(*Drop->mimeData(), Refused, Missing);
-        if (!Refused.isEmpty() || !Missing.isEmpty())
-            emit DropRefused(Refused, Missing);
+        DropUrls(*Drop->mimeData());
         return true;
     }
     default:

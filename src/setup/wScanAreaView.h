@@ -28,12 +28,11 @@ public:
     void InitScanTree();
 
     // Ticks the local files and folders that Data names (a URL list) and shows them; the
-    // addresses that are not local files (Refused), and local ones that do not exist
-    // (Missing), are not.
-    void DropUrls(const QMimeData &Data, QStringList &Refused, QStringList &Missing);
+    // addresses that are not local files or lie in no place of the tree, and local ones that
+    // do not exist, are not, and are told by DropRefused once their answers are in.
+    void DropUrls(const QMimeData &Data);
 
 signals:
-    // Dropped addresses that could not be ticked.
     // Dropped addresses not ticked: those not of this computer, and paths that do not exist.
     void DropRefused(const QStringList &Addresses, const QStringList &Missing);
 

@@ -48,7 +48,7 @@ struct TFakeDesktop
             ManagerProperties << Path;
             return FileManagerWorks;
         };
-        Result.ShowOwnProperties = [this](const QString &Path) { OwnProperties << Path; };
+        Result.ShowOwnProperties = [this](const TShellTarget &Target) { OwnProperties << Target.Path; };
         return Result;
     }
 };
@@ -272,7 +272,7 @@ private slots:
     {
         TestTree Tree;
         const QString Path = Tree.File(QStringLiteral("sub dir/report.txt"), QByteArray(2048, 'x'));
-        TPropertiesForm Form(Path);
+        TPropertiesForm Form(LookUpShellTarget(Path, true));
         const auto Text = [&Form](const char *Name) -> QString {
             const auto *Label = Form.findChild<QLabel *>(QLatin1String(Name));
             return Label ? Label->text() : QStringLiteral("<no label>");
@@ -297,7 +297,7 @@ private slots:
         TestTree Tree;
         const QString Path = Tree.File(QStringLiteral("gone.bin"), "x");
         QFile::remove(Path);
-        TPropertiesForm Form(Path);
+        TPropertiesForm Form(LookUpShellTarget(Path, true));
         QCOMPARE(Form.findChild<QLabel *>(QStringLiteral("LName"))->text(), QStringLiteral("gone.bin"));
         QVERIFY(!Form.findChild<QLabel *>(QStringLiteral("LSize")));
         QVERIFY(Form.findChild<QLabel *>(QStringLiteral("LStatus")));

@@ -71,8 +71,9 @@ private slots:
         emit Menu->aboutToShow();
         QCOMPARE(DeleteItem(W, "MOVETOBIN1")->text(), QStringLiteral("Move deleted files to Trash (recommended)"));
         QCOMPARE(DeleteItem(W, "PERMADELETE1")->text(), QStringLiteral("Delete files permanently"));
-        QCOMPARE(DeleteItem(W, "BACKUP1")->text(),
-                 QStringLiteral("Backup deleted files to: '/nowhere/backup' (Folder does not exist)"));
+        // Whether the folder is there is answered by a worker.
+        QTRY_COMPARE(DeleteItem(W, "BACKUP1")->text(),
+                     QStringLiteral("Backup deleted files to: '/nowhere/backup' (Folder does not exist)"));
         QCOMPARE(DeleteItem(W, "PROTECTLAST1")->text(),
                  QStringLiteral("Prevent deletion of at least one file per group"));
         QCOMPARE(DeleteItem(W, "HIDEEMPTY1")->text(), QStringLiteral("Auto hide groups with one file or less"));
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(W.Settings.DeleteMode(), dmBackup);
         QCOMPARE(W.Settings.BackupDirText(), Backup.path());
         emit Menu->aboutToShow();
-        QCOMPARE(DeleteItem(W, "BACKUP1")->text(), QStringLiteral("Backup deleted files to: '%1'").arg(Backup.path()));
+        QTRY_COMPARE(DeleteItem(W, "BACKUP1")->text(), QStringLiteral("Backup deleted files to: '%1'").arg(Backup.path()));
         QVERIFY(DeleteItem(W, "BACKUP1")->isChecked());
 
         DeleteItem(W, "PROTECTLAST1")->trigger();

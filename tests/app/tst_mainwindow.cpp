@@ -168,8 +168,8 @@ private slots:
         TScriptedDialogs Dialogs;
         W.Form.SetDialogs(&Dialogs);
         M->Item("POpenFile")->trigger(); // the file does not exist: nothing is opened, and the user hears why
+        QTRY_COMPARE(Dialogs.Notices.size(), 1); // once a worker has looked at the file
         QVERIFY(Opened.isEmpty());
-        QCOMPARE(Dialogs.Notices.size(), 1);
         QCOMPARE(Dialogs.Notices.first().Title, QStringLiteral("Open File"));
         QVERIFY2(Dialogs.Notices.first().Instruction.contains(QStringLiteral("is no longer in")),
                  qPrintable(Dialogs.Notices.first().Instruction));

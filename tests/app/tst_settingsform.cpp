@@ -476,7 +476,7 @@ private slots:
         QCOMPARE(F.Dirs.BackupDir, QStringLiteral("/before/")); // restoring alone changes nothing
         F.Form.ApplyStartupBackupDir();
         const QString Expected = Kept ? Dir.path() + QStringLiteral("/vault/") : QString();
-        QCOMPARE(F.Dirs.BackupDir, Expected);
+        QTRY_COMPARE(F.Dirs.BackupDir, Expected); // a worker looks at the folder
         QCOMPARE(F.Dirs.LastDestDir, Expected);
         QCOMPARE(F.Form.BackupDirText(), Text);
     }

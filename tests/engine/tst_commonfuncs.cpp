@@ -47,6 +47,7 @@ private slots:
     void shellTargetUrl();
     void showHelpWindowRestoresWindowWithExactTitle();
     void shellIconIndexSharesOneEntryPerFileType();
+    void shellIconIndexComesFromTheNameAlone();
     void shellIconIndexFailures();
 
 private:
@@ -437,18 +438,16 @@ void TestCommonFuncs::shellIconIndexSharesOneEntryPerFileType()
                             QStringLiteral("d.csv")};
     for (const QString &name : names)
         WriteFile(files.filePath(name), "content");
-    QVERIFY(QDir(files.path()).mkdir(QStringLiteral("sub")));
 
     const int text = ShellIconIndex(files.filePath(QStringLiteral("a.txt")), 0);
     const int png = ShellIconIndex(files.filePath(QStringLiteral("c.png")), 0);
     const int unknown = ShellIconIndex(files.filePath(QStringLiteral("blob.zzqx")), 0);
     const int csv = ShellIconIndex(files.filePath(QStringLiteral("d.csv")), 0);
-    const int folder = ShellIconIndex(files.filePath(QStringLiteral("sub")), 0);
 
     QVERIFY(text >= 0);
     QCOMPARE(ShellIconIndex(files.filePath(QStringLiteral("b.TXT")), 0), text);
     QCOMPARE(ShellIconIndex(files.filePath(QStringLiteral("a.txt")), 1), text);
-    const QList<int> indexes{text, png, unknown, csv, folder};
+    const QList<int> indexes{text, png, unknown, csv};
     QCOMPARE(QSet<int>(indexes.begin(), indexes.end()).size(), indexes.size());
 
     // Specific icon, generic icon of the type, then the plain file or folder icon.
@@ -456,15 +455,25 @@ void TestCommonFuncs::shellIconIndexSharesOneEntryPerFileType()
     QCOMPARE(ShellIcon(png).name(), QStringLiteral("image-x-generic"));
     QCOMPARE(ShellIcon(csv).name(), QStringLiteral("text-x-generic"));
     QCOMPARE(ShellIcon(unknown).name(), QStringLiteral("text-x-generic"));
-    QCOMPARE(ShellIcon(folder).name(), QStringLiteral("folder"));
+}
+
+void TestCommonFuncs::shellIconIndexComesFromTheNameAlone()
+{
+    // The file is never looked at: a name that is not there, or a folder named like an image,
+    // takes the type its name gives. (Endings not seen before in this run, as types are
+    // remembered by the name's ending.)
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder.gif")));
+    QCOMPARE(ShellIcon(ShellIconIndex(files.filePath(QStringLiteral("folder.gif")), 0)).name(),
+             QStringLiteral("image-x-generic"));
+    QCOMPARE(ShellIcon(ShellIconIndex(QStringLiteral("/no/such/folder/photo.jpeg"), 0)).name(),
+             QStringLiteral("image-x-generic"));
 }
 
 void TestCommonFuncs::shellIconIndexFailures()
 {
-    QTemporaryDir files;
-    QVERIFY(files.isValid());
     QCOMPARE(ShellIconIndex(QString(), 0), -1);
-    QCOMPARE(ShellIconIndex(files.filePath(QStringLiteral("missing.txt")), 0), -1);
     QVERIFY(ShellIcon(-1).isNull());
     QVERIFY(ShellIcon(1 << 20).isNull());
 }

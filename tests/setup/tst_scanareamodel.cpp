@@ -656,13 +656,7 @@ private slots:
             return ListFolder(Path);
         };
         auto Model = std::make_unique<TScanAreaModel>(Places);
-        TScanNode *Desktop = Model->TopNodes().front().get();
-        Model->ListChildren(Desktop);
-        TScanNode *Computer = nullptr;
-        for (const auto &C : Desktop->Children)
-            if (C->Kind == skComputer)
-                Computer = C.get();
-        Model->ListChildren(Computer);
+        TScanNode *Computer = ListedComputer(*Model);
         TScanNode *Root = Computer->Shown.front();
         QVERIFY(Model->SetCheckState(Root, Qt::Checked));
         const QModelIndex RootIndex = Model->IndexOf(Root);
@@ -699,6 +693,49 @@ private slots:
         Model.reset();
         Gate->release(64); // every reader still waiting ends
         QTest::qWait(50);
+    }
+
+    // Read in the background, the places are looked at on another thread: a drive counts as
+    // there meanwhile (it can be ticked and opened at once), a drive that does not answer
+    // holds nothing but its own row, and one found missing loses its check box, its rows
+    // and its tick, which waits for it to come back.
+    void placesLookedAtInTheBackground()
+    {
+        auto Gate = std::make_shared<QSemaphore>();
+        TScanAreaPlaces Places;
+        const QString Root = P(QStringLiteral("root")), Vol = P(QStringLiteral("vol"));
+        const QString Gone = P(QStringLiteral("gone")); // named by the mount table, no folder
+        Places.Drives = [Root, Vol, Gone]() -> std::optional<QStringList> { return QStringList{Root, Vol, Gone}; };
+        Places.IsFolder = [Gate, Gone, Vol](const QString &Path) {
+            if (Path == Vol)
+                Gate->acquire(); // a drive that does not answer
+            return Path != Gone && QFileInfo(Path).isDir();
+        };
+        auto Model = std::make_unique<TScanAreaModel>(Places);
+        QAbstractItemModelTester Tester(Model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TScanNode *Computer = ListedComputer(*Model);
+        QCOMPARE(ShownNames(Computer), QStringList({QStringLiteral("root"), QStringLiteral("vol"), QStringLiteral("gone")}));
+        TScanNode *GoneNode = Computer->Shown.back();
+        TScanNode *VolNode = Computer->Shown.at(1);
+        QVERIFY(GoneNode->Checking && GoneNode->HasCheckBox);
+        QVERIFY(Model->SetCheckState(GoneNode, Qt::Checked));
+        Model->fetchMore(Model->IndexOf(GoneNode));
+        QTRY_VERIFY(!GoneNode->Checking);
+        QVERIFY(!GoneNode->Resolved);
+        QVERIFY(!GoneNode->HasCheckBox);
+        QVERIFY(GoneNode->Shown.empty());
+        QVERIFY(Model->flags(Model->IndexOf(GoneNode)) & Qt::ItemNeverHasChildren);
+        QCOMPARE(Model->AwaitedTicks(), QList<TTickedPlace>({{Gone, Gone}}));
+        // The drive that does not answer: still counted as there, the others usable.
+        QVERIFY(VolNode->Checking && VolNode->Resolved);
+        TScanNode *RootNode = Computer->Shown.front();
+        QVERIFY(!RootNode->Checking && RootNode->Resolved);
+        Model->fetchMore(Model->IndexOf(RootNode));
+        QTRY_VERIFY(RootNode->Listed);
+        QVERIFY(ShownNames(RootNode).contains(QStringLiteral("c.txt")));
+        Gate->release();
+        QTRY_VERIFY(!VolNode->Checking);
+        QVERIFY(VolNode->Resolved && VolNode->HasCheckBox);
     }
 
     // Checking the ticked items at "Start Search" keeps the event loop running; an item that
@@ -791,6 +828,19 @@ private slots:
     }
 
 private:
+    // Computer, listed, as the view lists it to show it.
+    static TScanNode *ListedComputer(TScanAreaModel &Model)
+    {
+        TScanNode *Desktop = Model.TopNodes().front().get();
+        Model.ListChildren(Desktop);
+        TScanNode *Computer = nullptr;
+        for (const auto &C : Desktop->Children)
+            if (C->Kind == skComputer)
+                Computer = C.get();
+        Model.ListChildren(Computer);
+        return Computer;
+    }
+
     QString P(const QString &Relative) const { return FDir->path() + QLatin1Char('/') + Relative; }
 
     static void Write(const QString &Path, const QByteArray &Data)

@@ -61,9 +61,12 @@ private slots:
         QTreeView Tree;
         auto *View = new TScanAreaView(&Tree, &Model);
         View->InitScanTree();
-        QVERIFY(Model.RevealAndCheck(P("home/ticked")));
-        QVERIFY(Model.RevealAndCheck(P("home/part/one")));
-        QVERIFY(Model.RevealAndCheck(P("home/plain")));
+        bool Answered = false;
+        Model.RevealAndCheck({P("home/ticked"), P("home/part/one"), P("home/plain")},
+                             [&Answered](const QStringList &Unplaced, const QStringList &Missing) {
+                                 Answered = Unplaced.isEmpty() && Missing.isEmpty();
+                             });
+        QVERIFY(Answered);
         QVERIFY(Model.setData(Model.IndexOf(FindNode(*Model.TopNodes().front(), P("home/plain"))), Qt::Unchecked,
                               Qt::CheckStateRole));
 

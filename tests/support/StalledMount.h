@@ -4,7 +4,8 @@
 // on the mount blocks in the kernel, as on a drive that stopped answering. It needs root and
 // bindfs; Reason says why there is none. At the end, whatever the test did, the process is
 // resumed and the mount unmounted lazily; a guard process does the same should the test
-// process die first.
+// process die first. A call stuck on the stopped mount cannot be interrupted: a test resumes
+// the mount before it ends, and the stuck call then finishes.
 
 #include "plPathBytes.h"
 
@@ -18,10 +19,29 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Gives the process a mount namespace of its own, private below "/", so that nothing else on
+// the machine sees the test's mounts: call it first in main(), as root. False (with Why) when
+// that cannot be done.
+inline bool PrivateMounts(QString *Why)
+{
+    if (::geteuid() != 0) {
+        *Why = QStringLiteral("mounting needs root");
+        return false;
+    }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        *Why = QStringLiteral("no mount namespace of our own: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    return true;
+}
 
 class TStalledMount
 {
