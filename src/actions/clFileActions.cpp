@@ -81,10 +81,12 @@ const char *const ReplaceNote[] = {
 
 void Cancel() { ScanStatus.CancelProcess = true; }
 
+// A file whose work did not answer: after the user's stop it was cut short, else its disk is
+// stuck.
 TRemovalCheck NoAnswer()
 {
     TRemovalCheck Check;
-    Check.Reason = TLeftReason::NoAnswer;
+    Check.Reason = ScanStatus.CancelProcess ? TLeftReason::StoppedInWork : TLeftReason::NoAnswer;
     return Check;
 }
 

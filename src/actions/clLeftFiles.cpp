@@ -72,6 +72,12 @@ static QString ReasonText(const TRemovalCheck &Check, TFileAction Action)
     case TLeftReason::NoAnswer:
         return QStringLiteral("the disk did not answer (the drive of the file, of its copy or of the destination "
                               "stopped responding), so it stays where it was");
+    case TLeftReason::StoppedInWork:
+        return Action == TFileAction::Copy || Action == TFileAction::Move
+                   ? QStringLiteral("the disk did not answer before the command was stopped, so it stays where it was; "
+                                    "a copy of it may still appear in the destination folder")
+                   : QStringLiteral("the disk did not answer before the command was stopped, so it stays where it "
+                                    "was");
     case TLeftReason::None:
     case TLeftReason::Cancelled:
     case TLeftReason::Failed:

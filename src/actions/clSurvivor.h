@@ -63,7 +63,8 @@ enum class TLeftReason {
     NoMountTrash,  // its drive has no trash on the file's own file system
     AccessDiffers, // a hard link would give it the owner, group, mode or attributes of its copy
     OnlyProtected, // its only copies that stay are protected, and none is ever hard-linked to
-    NoAnswer,      // its disk (or its copy's) did not answer within the time limit or the user's stop
+    NoAnswer,      // its disk (or its copy's) did not answer within the time limit
+    StoppedInWork, // the user stopped the command while its file work was still under way
 };
 
 struct TRemovalCheck

@@ -128,6 +128,8 @@ private slots:
         const TNoticeRequest &Outcome = F.Dialogs.Notices.back();
         QVERIFY2(Outcome.Content.contains(F.Tree.Path(Worked)), qPrintable(Outcome.Content));
         QVERIFY2(Outcome.Content.contains(NoAnswerText), qPrintable(Outcome.Content));
+        // Told as cut short by the stop, not as a disk that gave up by itself.
+        QVERIFY2(Outcome.Content.contains(QStringLiteral("before the command was stopped")), qPrintable(Outcome.Content));
         QVERIFY(F.Node(Worked)); // still listed
         Mount.Resume();
         // The worker left behind stops at its next check point without touching the file.
@@ -179,6 +181,7 @@ private slots:
         QVERIFY2(Clock.elapsed() < 4000, qPrintable(QString::number(Clock.elapsed())));
         const TNoticeRequest &Outcome = F.Dialogs.Notices.back();
         QVERIFY2(Outcome.Content.count(NoAnswerText) == 2, qPrintable(Outcome.Content));
+        QVERIFY(!Outcome.Content.contains(QStringLiteral("before the command was stopped")));
         QVERIFY(Outcome.Content.contains(F.Tree.Path(First)));
         QVERIFY(Outcome.Content.contains(F.Tree.Path(Second)));
         if (Command != QLatin1String("replace")) {
