@@ -1,5 +1,6 @@
 #include "FileResults.h"
 #include "ScriptedDialogs.h"
+#include "StallWatch.h"
 #include "StalledMount.h"
 #include "TestTree.h"
 #include "fPaxmere.h"
@@ -32,28 +33,6 @@
 // stopped answering, its event loop keeps turning.
 
 namespace {
-
-// The longest pause between the ticks of a 5 ms timer on the window's thread.
-class TLoopWatch
-{
-public:
-    TLoopWatch()
-    {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            FLongest = std::max(FLongest, FSince.restart());
-        });
-        FSince.start();
-        FTimer.start(5);
-    }
-    // The pause now going on counts too.
-    qint64 Longest() const { return std::max(FLongest, FSince.elapsed()); }
-
-private:
-    QTimer FTimer;
-    QElapsedTimer FSince;
-    qint64 FLongest = 0;
-};
 
 // The window's thread is marked for as long as this lives, whatever the test does.
 struct TMarkedWindowThread
