@@ -227,6 +227,17 @@ void TestWindowThread::windowThreadTouchesNoFile()
     W.Form.findChild<QAction *>(QStringLiteral("MenuOpenHelp"))->trigger();
     QCOMPARE(Pages.size(), 1);
 
+    // The session commands: saved, exported, saved again over the first (the question),
+    // loaded back.
+    const QString Session = Tree.Path(QStringLiteral("s.session"));
+    Dialogs.FileAnswers << Session << Tree.Path(QStringLiteral("e.csv")) << Session << Session;
+    Dialogs.NoticeAnswers << TNoticeResult{nrOK, false} << TNoticeResult{nrOK, false} << TNoticeResult{nrYes, false};
+    for (const char *Item : {"ExportResults1", "ExportResults2", "ExportResults1", "Import1"})
+        W.Form.findChild<QAction *>(QLatin1String(Item))->trigger();
+    QCOMPARE(Dialogs.Notices.size(), 5);
+    QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("Session restored"));
+    Dialogs.Notices.clear();
+
     // The scan-area tree: the places, Home and a folder in it, the drives.
     W.Form.ShowSearchPage();
     QTreeView *ScanTree = W.Form.SearchPage()->ScanTree();
