@@ -96,6 +96,13 @@ private slots:
             Dialogs.NoticeAnswers.enqueue({nrYes, false});
         }
         const TCancelWhenShown User(F.Window, *F.Window.ButtonCancel);
+        // The progress window while the drive stands still, kept where PAXMERE_SHOT_DIR points.
+        const QString ShotDir = qEnvironmentVariable("PAXMERE_SHOT_DIR");
+        if (!ShotDir.isEmpty())
+            QTimer::singleShot(400, &F.Window, [&F, ShotDir, Tag = QString::fromLatin1(QTest::currentDataTag())] {
+                F.Window.grab().save(ShotDir + QStringLiteral("/stalled-") + QString(Tag).replace(u' ', u'-').remove(u',')
+                                     + QStringLiteral(".png"));
+            });
         const TLoopWatch Loop;
         Dialogs.FileAnswers.enqueue(Path);
         if (Command == QLatin1String("load"))
