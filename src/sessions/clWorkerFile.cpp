@@ -148,6 +148,7 @@ bool TWorkerFile::open(OpenMode Mode)
     });
     if (!Error) {
         NotAnswered();
+        FileWorker::Post([Done = std::move(State)] {});
         return false;
     }
     if (!Error->isEmpty()) {
