@@ -140,8 +140,9 @@ QString TSessionCommands::ChooseSaveFile(const QString &Title, const QString &Fi
         const std::optional<bool> Exists = RunAnswered(
             [Path](const std::function<bool()> &) { return StatPath(Path).Exists; }, FileWorker::QuickLimitMs());
         if (!Exists) {
-            ReportError(QStringLiteral("Saving failed"), QStringLiteral("The disk of ") + Quoted(Path) + QStringLiteral(" did not answer: ")
-                            + TWorkerFile::NoAnswerText() + QStringLiteral(". Nothing was saved."));
+            ReportError(QStringLiteral("Saving failed"), QStringLiteral("Whether the file ") + Quoted(Path)
+                            + QStringLiteral(" exists could not be found out: ") + TWorkerFile::NoAnswerText()
+                            + QStringLiteral(". Nothing was saved."));
             return QString();
         }
         // No to the overwrite question opens the dialog again.

@@ -183,8 +183,7 @@ private slots:
         QVERIFY(FileWorker::AbandonedCount() > LeftBehind);
         QCOMPARE(F.Dialogs.Notices.size(), 1);
         QCOMPARE(F.LastInstruction(), Load ? QStringLiteral("Loading failed") : QStringLiteral("Saving failed"));
-        QVERIFY2(F.LastContent().contains(NoAnswerText) || F.LastContent().contains(QStringLiteral("did not answer")),
-                 qPrintable(F.LastContent()));
+        QVERIFY2(F.LastContent().contains(NoAnswerText), qPrintable(F.LastContent()));
         QVERIFY(!F.Window.isVisible());
         Mount.Resume();
         QTest::qWait(300);
