@@ -120,7 +120,11 @@ TPaxmereForm::TPaxmereForm(SettingsStore &Store, QWidget *Parent)
         FResultsPage->Tips()->ShowTip();
     };
     FSessions.ShowResultsPage = [this] { ShowResultsPage(); };
-    FSessions.RunningChanged = [this] { FMenus->UpdateCommandStates(); };
+    FSessions.RunningChanged = [this] {
+        FMenus->UpdateCommandStates();
+        if (!FSessions.Running() && FQuitAfterSession)
+            QTimer::singleShot(0, this, &QWidget::close);
+    };
     FFileActions->Blocked = [this] { return FSessions.Running() || Searching() || FAutoSelect->Running(); };
     // Quitting was asked for during a file action: once it has ended (and told its outcome).
     connect(FFileActions, &TFileActions::BusyChanged, this, [this](bool Busy) {
@@ -525,6 +529,14 @@ void TPaxmereForm::closeEvent(QCloseEvent *Event)
         Event->ignore();
         if (!FStopQuestion && !FQuitAfterAction)
             AskToStopFileAction();
+        return;
+    }
+    // A session load, save or export stops at once (its worker, stuck on a disk, is left
+    // behind) and the window closes when it has.
+    if (FSessions.Running()) {
+        Event->ignore();
+        FQuitAfterSession = true;
+        FSessions.Stop();
         return;
     }
     StoreTicks();

@@ -178,6 +178,7 @@ private:
     // quits once the action has stopped and told its outcome).
     bool FStopQuestion = false;
     bool FQuitAfterAction = false;
+    bool FQuitAfterSession = false; // closing stopped a session command: close once it has ended
     QString FDocumentsPath;
     bool FShown = false;
     bool FActivated = false;

@@ -5,6 +5,7 @@
 #include "clResultsModel.h"
 #include "clScanThread.h"
 #include "clSessionFile.h"
+#include "clWorkerFile.h"
 #include "plFileIO.h"
 #include "plPathBytes.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -195,10 +195,6 @@ bool ParseArguments(const std::vector<QByteArray> &Args, TOptions &Options, QStr
                 return false;
             }
             Options.Format = *Format;
-        } else if (PathHasStrayBytes(Value)) {
-            // The session is saved through Qt's file classes, which name files in UTF-8 only.
-            Error = QStringLiteral("--session: the file name is not valid UTF-8: %1").arg(Value);
-            return false;
         } else {
             Options.Session = Value;
         }
@@ -457,7 +453,8 @@ private:
 
     void SaveSession(const TResultsModel &Model)
     {
-        QSaveFile File(FOptions.Session);
+        // Written beside its name and put in place when complete, a name in any bytes.
+        TWorkerFile File(FOptions.Session);
         QString Error;
         if (File.open(QIODevice::WriteOnly)) {
             const TSessionWriteResult Result = WriteSessionFile(File, Model);
@@ -466,7 +463,9 @@ private:
                 PrintError(QStringLiteral("%1: %2 files left out of the session: their paths are too long")
                                .arg(FOptions.Session)
                                .arg(Result.TooLong));
-            if (Error.isEmpty() && !File.commit())
+            if (!Error.isEmpty())
+                File.Discard();
+            else if (!File.Commit())
                 Error = File.errorString();
         } else {
             Error = File.errorString();

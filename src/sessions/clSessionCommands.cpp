@@ -2,18 +2,17 @@
 
 #include "clDialogs.h"
 #include "clExportFormats.h"
+#include "clFileWorker.h"
 #include "clProgress.h"
 #include "clSessionFile.h"
+#include "clWorkerFile.h"
+#include "plFileIO.h"
+#include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 #include "utsMessages.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +32,7 @@ void ClearCounters()
     ScanStatus.DuplicateSize = 0;
 }
 
-QString Quoted(const QString &Path) { return QStringLiteral("\"") + Path + QStringLiteral("\""); }
+QString Quoted(const QString &Path) { return QStringLiteral("\"") + PathForDisplay(Path) + QStringLiteral("\""); }
 
 } // namespace
 
@@ -60,6 +59,8 @@ void TSessionCommands::Run(void (TSessionCommands::*Command)())
     if (!Ready())
         return;
     SetRunning(true);
+    FStopped = false;
+    ScanStatus.CancelProcess = false;
     (this->*Command)();
     SetRunning(false);
 }
@@ -68,13 +69,29 @@ void TSessionCommands::SaveSession() { Run(&TSessionCommands::SaveSessionNow); }
 void TSessionCommands::LoadSession() { Run(&TSessionCommands::LoadSessionNow); }
 void TSessionCommands::ExportResults() { Run(&TSessionCommands::ExportResultsNow); }
 
+void TSessionCommands::Stop()
+{
+    if (!FRunning)
+        return;
+    FStopped = true;
+    ScanStatus.CancelProcess = true;
+}
+
 QString TSessionCommands::StartFolder() const
 {
-    return EnsureDirectory(LastSessionDir, false) ? LastSessionDir : QString();
+    // A folder whose disk does not answer at once is not offered.
+    const QString Folder = LastSessionDir;
+    const bool There = Folder.isEmpty() ? false
+                                        : RunAnswered([Folder](const std::function<bool()> &) {
+                                              return EnsureDirectory(Folder, false);
+                                          }, FileWorker::QuickLimitMs()).value_or(false);
+    return There ? LastSessionDir : QString();
 }
 
 void TSessionCommands::Notice(const QString &Instruction, const QString &Content)
 {
+    if (FStopped)
+        return;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Instruction = Instruction;
@@ -84,6 +101,8 @@ void TSessionCommands::Notice(const QString &Instruction, const QString &Content
 
 void TSessionCommands::ReportError(const QString &Instruction, const QString &Content)
 {
+    if (FStopped)
+        return;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Instruction = Instruction;
@@ -94,10 +113,12 @@ void TSessionCommands::ReportError(const QString &Instruction, const QString &Co
 
 bool TSessionCommands::ConfirmOverwrite(const QString &Path)
 {
+    if (FStopped)
+        return false;
     TNoticeRequest Request;
     ResetNoticeDialog(Request);
     Request.Instruction = QStringLiteral("File already exists");
-    Request.Content = QStringLiteral("The file ") + QFileInfo(Path).fileName() + QStringLiteral(" already exists.") + NewLine
+    Request.Content = QStringLiteral("The file ") + PathForDisplay(QFileInfo(Path).fileName()) + QStringLiteral(" already exists.") + NewLine
         + QStringLiteral("Do you wish to overwrite?");
     Request.Buttons = TNoticeButtons(nbYes) | nbNo;
     return FDialogs->ShowNotice(Request) == nrYes;
@@ -114,10 +135,22 @@ QString TSessionCommands::ChooseSaveFile(const QString &Title, const QString &Fi
         }
         const QString Proposed = ProposedSessionName(Now ? Now() : QDateTime::currentDateTime(), ScanStatus.FilesFound);
         Path = FDialogs->SaveFileName(Title, StartFolder(), Proposed + Extension, Filter);
+        if (Path.isEmpty() || FStopped)
+            break;
+        const std::optional<bool> Exists = RunAnswered(
+            [Path](const std::function<bool()> &) { return StatPath(Path).Exists; }, FileWorker::QuickLimitMs());
+        if (!Exists) {
+            ReportError(QStringLiteral("Saving failed"), QStringLiteral("Whether the file ") + Quoted(Path)
+                            + QStringLiteral(" exists could not be found out: ") + TWorkerFile::NoAnswerText()
+                            + QStringLiteral(". Nothing was saved."));
+            return QString();
+        }
         // No to the overwrite question opens the dialog again.
-        if (Path.isEmpty() || !QFileInfo::exists(Path) || ConfirmOverwrite(Path))
+        if (!*Exists || ConfirmOverwrite(Path))
             break;
     }
+    if (FStopped)
+        return QString();
     if (Path.isEmpty()) {
         Notice(QStringLiteral("Saving failed - no destination selected"),
                QStringLiteral("In order to save your current session you need to specify a valid destination."));
@@ -127,35 +160,37 @@ QString TSessionCommands::ChooseSaveFile(const QString &Title, const QString &Fi
     return Path;
 }
 
-int TSessionCommands::BeginSave(QSaveFile &File, const QString &What, const QString &Title, const QString &SubTitle)
+int TSessionCommands::BeginSave(TWorkerFile &File, const QString &What, const QString &Title, const QString &SubTitle)
 {
     // The text goes into a new file beside the chosen one, which replaces it only once
-    // everything is written and flushed; an existing file stays as it was until then.
-    // Unbuffered, so that a short write shows at once and is not lost in a later flush.
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        SaveFailed(What, File.fileName(), false, File.errorString());
-        return -1;
-    }
+    // everything is written and synced; an existing file stays as it was until then. The
+    // window can cancel from the start: the disk may not answer even the opening.
     const int Total = CountNodesOfKind(FResults, nkFile);
-    ScanStatus.CancelProcess = false;
     Progress().ShowProgressWindow(Total, &Cancel);
     Progress().SetProgressTitle(Title, SubTitle);
+    if (!File.open(QIODevice::WriteOnly)) {
+        Progress().HideProgressWindow();
+        // A disk that did not answer may hold a file begun: it is removed once it answers.
+        SaveFailed(What, File.Path(), File.NoAnswer(), File.errorString());
+        return -1;
+    }
     return Total;
 }
 
-bool TSessionCommands::EndSave(QSaveFile &File, const QString &What, bool Cancelled, QString Error)
+bool TSessionCommands::EndSave(TWorkerFile &File, const QString &What, bool Cancelled, QString Error)
 {
     // Space that runs out only when the data reaches the disk shows at the sync.
-    if (!Cancelled && Error.isEmpty() && ::fsync(File.handle()) != 0)
-        Error = qt_error_string(errno);
-    if (Cancelled || !Error.isEmpty())
-        File.cancelWriting(); // the new file is removed; an existing one is untouched
-    else if (!File.commit())
+    if (Cancelled || !Error.isEmpty() || File.NoAnswer())
+        File.Discard(); // the new file is removed; an existing one is untouched
+    else if (!File.Commit())
         Error = File.errorString();
     Progress().HideProgressWindow();
+    // A disk that did not answer is told even after a cancel: the user must know why.
+    if (File.NoAnswer())
+        Error = File.errorString();
     if (!Error.isEmpty())
-        SaveFailed(What, File.fileName(), true, Error);
-    // A cancelled save leaves no file behind, so there is nothing to report.
+        SaveFailed(What, File.Path(), true, Error);
+    // A cancelled save leaves no file behind, so there is nothing else to report.
     return !Cancelled && Error.isEmpty();
 }
 
@@ -182,7 +217,7 @@ void TSessionCommands::SaveSessionNow()
     if (Path.isEmpty())
         return;
 
-    QSaveFile File(Path);
+    TWorkerFile File(Path);
     const int Total = BeginSave(File, QStringLiteral("session file"), QStringLiteral("Saving Session..."),
                                 QStringLiteral("Paxmere is saving the current results."));
     if (Total < 0)
@@ -222,7 +257,7 @@ void TSessionCommands::ExportResultsNow()
     if (Path.isEmpty())
         return;
     const bool Json = QFileInfo(Path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
-    QSaveFile File(Path);
+    TWorkerFile File(Path);
     const int Total = BeginSave(File, QStringLiteral("file"), QStringLiteral("Exporting Results..."),
                                 QStringLiteral("Paxmere is exporting the current results."));
     if (Total < 0)
@@ -268,20 +303,20 @@ void TSessionCommands::LoadSessionNow()
         return;
     }
     LastSessionDir = QFileInfo(Path).absolutePath();
-    QFile File;
-    QString Error;
     const QString ReadFailed = QStringLiteral("The session file ") + Quoted(Path) + QStringLiteral(" could not be read: ");
-    if (!OpenSessionFile(Path, File, Error)) {
-        ReportError(QStringLiteral("Loading failed"), ReadFailed + Error);
-        return;
-    }
-
     const QString Title = QStringLiteral("Loading Results");
     const QString SubTitle = QStringLiteral("Paxmere restores saved session");
-    ScanStatus.CancelProcess = false;
+    // Shown before the file is opened, so that Cancel answers while its disk does not.
     Progress().ShowProgressWindow(0, &Cancel);
     Progress().SetProgressMarquee(true);
     Progress().SetProgressTitle(Title, SubTitle);
+    TWorkerFile File(Path);
+    if (!File.open(QIODevice::ReadOnly)) {
+        Progress().HideProgressWindow();
+        ReportError(QStringLiteral("Loading failed"), ReadFailed + File.errorString());
+        return;
+    }
+
     auto RestoredText = [](int Restored, int Items) -> QString {
         return QString::number(Restored) + QStringLiteral(" of ") + QString::number(Items)
             + QStringLiteral(" entries restored...");
@@ -306,11 +341,30 @@ void TSessionCommands::LoadSessionNow()
         Progress().SetProgressText(RestoredText(0, Items));
     };
     Hooks.AfterRestore = [&Restored](int Count, int) { Restored = Count; };
+    // The listed files are looked at on the worker, a batch at a time.
+    Hooks.RunProbe = [](const std::function<void(const std::function<bool()> &)> &Work) {
+        return RunAnswered([Work](const std::function<bool()> &Between) {
+                   Work(Between);
+                   return true;
+               }).has_value();
+    };
     const TSessionCounts Counts = ReadSessionFile(File, FResults, Hooks);
     if (Counts.Rebuilt)
         ShowRestored();
     File.close();
     Progress().HideProgressWindow();
+    // The disk of the session file or of a listed file did not answer: told even after a
+    // cancel, since the user must know why.
+    QString Unanswered;
+    if (File.NoAnswer())
+        Unanswered = ReadFailed + TWorkerFile::NoAnswerText() + u'.';
+    else if (!Counts.Unanswered.isEmpty())
+        Unanswered = QStringLiteral("The session file ") + Quoted(Path)
+            + QStringLiteral(" was not loaded in full: the disk did not answer at the listed file ")
+            + Quoted(Counts.Unanswered) + u'.';
+    if (!Unanswered.isEmpty() && Counts.Rebuilt)
+        Unanswered += Counts.Cancelled ? QStringLiteral(" The results were cleared.")
+                                       : QStringLiteral(" The files restored before it are listed.");
 
     if (Counts.Cancelled) {
         // A cancelled load leaves no results, whichever pass it stopped in.
@@ -321,10 +375,16 @@ void TSessionCommands::LoadSessionNow()
         }
         if (ShowSummary)
             ShowSummary();
+        if (!Unanswered.isEmpty())
+            ReportError(QStringLiteral("Loading failed"), Unanswered);
         return;
     }
     if (Counts.Rebuilt && ShowSummary)
         ShowSummary();
+    if (!Unanswered.isEmpty()) {
+        ReportError(QStringLiteral("Loading failed"), Unanswered);
+        return;
+    }
     if (!Counts.Error.isEmpty()) {
         ReportError(QStringLiteral("Loading failed"), ReadFailed + Counts.Error);
         return;
@@ -368,7 +428,8 @@ void TSessionCommands::LoadSummary(const TSessionCounts &Counts)
     } else if (Items >= 1) {
         Request.Content += NewLine + QStringLiteral("All items have been restored to current session.");
     }
-    FDialogs->ShowNotice(Request);
+    if (!FStopped)
+        FDialogs->ShowNotice(Request);
 }
 
 void TSessionCommands::PumpMessages(const std::function<void()> &ShowProgress)

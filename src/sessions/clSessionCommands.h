@@ -11,9 +11,9 @@
 
 #include <functional>
 
-class QSaveFile;
 class TDialogs;
 class TProgressWindow;
+class TWorkerFile;
 struct TSessionCounts;
 
 class TSessionCommands
@@ -49,6 +49,8 @@ public:
     // change the results meanwhile. RunningChanged is told when this changes.
     bool Running() const { return FRunning; }
     std::function<void()> RunningChanged;
+    // The program is closing: the running command stops as by Cancel and tells nothing more.
+    void Stop();
 
     // "2024-03-07.14.05 - 12 Results": the time to the minute and the number of files.
     static QString ProposedSessionName(const QDateTime &Time, int Files);
@@ -66,11 +68,11 @@ private:
     QString ChooseSaveFile(const QString &Title, const QString &Filter, const QString &Extension);
     // Opens File (named with the chosen path) and the progress window over the file entries,
     // with Title and SubTitle. Their number, or -1 after a notice that File cannot be created.
-    int BeginSave(QSaveFile &File, const QString &What, const QString &Title, const QString &SubTitle);
+    int BeginSave(TWorkerFile &File, const QString &What, const QString &Title, const QString &SubTitle);
     // Ends writing File: dropped when cancelled or after Error, else synced and committed, so
     // an existing file is replaced only by a complete one. Closes the progress window and
     // reports a failure. True when the file is complete and in place.
-    bool EndSave(QSaveFile &File, const QString &What, bool Cancelled, QString Error);
+    bool EndSave(TWorkerFile &File, const QString &What, bool Cancelled, QString Error);
     // "Saving failed", naming the file (What is "session file", "file") and the reason.
     void SaveFailed(const QString &What, const QString &Path, bool Created, const QString &Error);
     // The progress of a save: Saved of Total entries.
@@ -89,6 +91,7 @@ private:
 
     TResultsModel &FResults;
     bool FRunning = false;
+    bool FStopped = false;
     TDialogs *FDialogs = nullptr;
     TProgressWindow *FProgressWindow = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "clSessionFile.h"
 
+#include "plMainThread.h"
 #include "plPathBytes.h"
 #include "utsCommonFuncs.h"
 
@@ -10,7 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <atomic>
+#include <memory>
 #include <set>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,6 +231,20 @@ private:
     int FDirFd = -1;
 };
 
+// What the file of each record of a batch is now; group records get an empty entry.
+struct TProbed
+{
+    bool Ok = false;
+    QString Dir, Name;
+    struct stat Info {};
+};
+struct TProbeBatch
+{
+    QByteArray Records;
+    std::vector<TProbed> Found;
+    std::atomic<size_t> Looking{0}; // the record being looked at
+};
+
 } // namespace
 
 void EncodeSessionRecord(const TSessionRecord &Record, char *Out)
@@ -361,7 +379,7 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
     }
     Counts.Rebuilt = true;
     TRecordReader Reader(In);
-    TFileProbe Probe;
+    const auto Probe = std::make_shared<TFileProbe>();
     TResultNode *Group = nullptr;
     // The files of the current group: one file is never two copies of itself.
     std::set<std::pair<uint64_t, uint64_t>> InGroup;
@@ -371,76 +389,121 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
         InGroup.clear();
         return Node;
     };
-    for (;;) {
-        if (ScanStatus.CancelProcess) {
-            Counts.Cancelled = true;
-            break;
-        }
-        const char *Record = Reader.Next();
-        if (!Record)
-            break;
-        const TSessionRecord Fields = DecodeSessionRecord(Record);
-        QString Dir;
-        QString Name;
-        struct stat Info {};
-        if (Fields.Kind == fkGroupHeader) {
-            Group = NewGroup(Fields.Size);
-        } else if (!Probe.Probe(Record, Dir, Name, Info)) {
-            ++Counts.Missing;
-        } else if (Info.st_size != Fields.Size) {
-            ++Counts.Missing;
-            ++Counts.Changed;
-        } else if (Group && InGroup.count({uint64_t(Info.st_dev), uint64_t(Info.st_ino)})) {
-            ++Counts.Missing;
-            ++Counts.Repeated;
-        } else {
-            // Files listed before any group record share a group of their own.
-            if (!Group)
-                Group = NewGroup(Fields.Size);
-            auto Data = std::make_unique<TFileData>();
-            Data->Dir = Dir;
-            Data->Name = Name;
-            // Only duplicates live in the results, whatever kind the record claims.
-            Data->kind = fkDuplicate;
-            Data->Size = Fields.Size;
-            Data->Age = Fields.Age;
-            Data->gID = Fields.GroupID;
-            Data->Device = uint64_t(Info.st_dev);
-            Data->Inode = uint64_t(Info.st_ino);
-            Data->Links = uint32_t(Info.st_nlink);
-            Data->MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
-            InGroup.insert({Data->Device, Data->Inode});
-            Model.AddFile(Group, std::move(Data), Fields.Checked != 0, false);
-            {
-                std::lock_guard<std::mutex> Lock(ScanStatusLock);
-                ++ScanStatus.FilesFound;
-                ScanStatus.DuplicateSize = AddClamped(ScanStatus.DuplicateSize, Fields.Size);
+    for (bool More = true; More;) {
+        // A batch of records, whose files are looked at together (on a worker, where the
+        // hooks say so).
+        auto Batch = std::make_shared<TProbeBatch>();
+        while (Batch->Records.size() < ChunkRecords * SessionRecordSize) {
+            const char *Record = Reader.Next();
+            if (!Record) {
+                More = false;
+                break;
             }
-            ++Counts.Restored;
-            if (Hooks.AfterRestore)
-                Hooks.AfterRestore(Counts.Restored, Counts.Items);
+            Batch->Records.append(Record, SessionRecordSize);
         }
-        if (Hooks.AfterRecord)
-            Hooks.AfterRecord();
+        const auto Work = [Batch, Probe](const std::function<bool()> &Between) {
+            for (qsizetype At = 0; At < Batch->Records.size() && Between(); At += SessionRecordSize) {
+                TProbed Found;
+                const char *Record = Batch->Records.constData() + At;
+                if (RecordKind(Record) != fkGroupHeader) {
+                    Batch->Looking = size_t(At / SessionRecordSize);
+                    Found.Ok = Probe->Probe(Record, Found.Dir, Found.Name, Found.Info);
+                }
+                Batch->Found.push_back(std::move(Found));
+            }
+        };
+        const bool Answered = Hooks.RunProbe ? Hooks.RunProbe(Work) : (Work([] { return !ScanStatus.CancelProcess; }), true);
+        // A batch that did not answer is still being looked at: only its record in work is read.
+        if (!Answered) {
+            const char *Record = Batch->Records.constData() + Batch->Looking * SessionRecordSize;
+            Counts.Unanswered = PathFromBytes(QByteArrayView(Record + 1, uint8_t(Record[0])));
+            break;
+        }
+        const size_t Looked = Batch->Found.size();
+        for (size_t I = 0; I < size_t(Batch->Records.size() / SessionRecordSize); ++I) {
+            if (ScanStatus.CancelProcess) {
+                Counts.Cancelled = true;
+                break;
+            }
+            const char *Record = Batch->Records.constData() + I * SessionRecordSize;
+            if (I >= Looked) // stopped part way
+                break;
+            const TSessionRecord Fields = DecodeSessionRecord(Record);
+            const TProbed &Found = Batch->Found[I];
+            const struct stat &Info = Found.Info;
+            if (Fields.Kind == fkGroupHeader) {
+                Group = NewGroup(Fields.Size);
+            } else if (!Found.Ok) {
+                ++Counts.Missing;
+            } else if (Info.st_size != Fields.Size) {
+                ++Counts.Missing;
+                ++Counts.Changed;
+            } else if (Group && InGroup.count({uint64_t(Info.st_dev), uint64_t(Info.st_ino)})) {
+                ++Counts.Missing;
+                ++Counts.Repeated;
+            } else {
+                // Files listed before any group record share a group of their own.
+                if (!Group)
+                    Group = NewGroup(Fields.Size);
+                auto Data = std::make_unique<TFileData>();
+                Data->Dir = Found.Dir;
+                Data->Name = Found.Name;
+                // Only duplicates live in the results, whatever kind the record claims.
+                Data->kind = fkDuplicate;
+                Data->Size = Fields.Size;
+                Data->Age = Fields.Age;
+                Data->gID = Fields.GroupID;
+                Data->Device = uint64_t(Info.st_dev);
+                Data->Inode = uint64_t(Info.st_ino);
+                Data->Links = uint32_t(Info.st_nlink);
+                Data->MTimeNs = int64_t(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+                InGroup.insert({Data->Device, Data->Inode});
+                Model.AddFile(Group, std::move(Data), Fields.Checked != 0, false);
+                {
+                    std::lock_guard<std::mutex> Lock(ScanStatusLock);
+                    ++ScanStatus.FilesFound;
+                    ScanStatus.DuplicateSize = AddClamped(ScanStatus.DuplicateSize, Fields.Size);
+                }
+                ++Counts.Restored;
+                if (Hooks.AfterRestore)
+                    Hooks.AfterRestore(Counts.Restored, Counts.Items);
+            }
+            if (Hooks.AfterRecord)
+                Hooks.AfterRecord();
+        }
+        if (Counts.Cancelled || !Counts.Unanswered.isEmpty())
+            break;
     }
-    Counts.Error = Reader.Error;
+    if (!Counts.Cancelled && Counts.Unanswered.isEmpty())
+        Counts.Error = Reader.Error;
+    // A stop while a batch was looked at is a stop all the same.
+    Counts.Cancelled = Counts.Cancelled || ScanStatus.CancelProcess;
     return Counts;
 }
 
-bool OpenSessionFile(const QString &Path, QFile &File, QString &Error)
+int OpenSessionFd(const QByteArray &Path, QString &Error)
 {
-    const int Fd = ::open(PathToBytes(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    NoteFileCall("OpenSessionFd");
+    const int Fd = ::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) {
         Error = qt_error_string(errno);
-        return false;
+        return -1;
     }
     struct stat Info {};
     if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
         Error = S_ISDIR(Info.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
         ::close(Fd);
-        return false;
+        return -1;
     }
     ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return Fd;
+}
+
+bool OpenSessionFile(const QString &Path, QFile &File, QString &Error)
+{
+    const int Fd = OpenSessionFd(PathToBytes(Path), Error);
+    if (Fd < 0)
+        return false;
     if (!File.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         Error = File.errorString();
         ::close(Fd);

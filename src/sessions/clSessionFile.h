@@ -68,6 +68,10 @@ struct TSessionReadHooks
     std::function<void(int Items)> Counted;
     // After each restored file entry: restored so far and the item count.
     std::function<void(int Restored, int Items)> AfterRestore;
+    // Runs Work, which looks at the files a batch of records names (stopping once Between
+    // answers false), and tells whether it answered in time. Unset, Work runs here. Work owns
+    // what it uses, so that it may be left behind.
+    std::function<bool(const std::function<void(const std::function<bool()> &Between)> &Work)> RunProbe;
 };
 
 struct TSessionCounts
@@ -80,6 +84,7 @@ struct TSessionCounts
     bool Rebuilt = false;   // the building pass ran: the previous results are gone
     bool Cancelled = false;
     QString Error;          // a read error; empty when none
+    QString Unanswered;     // the listed file whose disk did not answer: the building pass stopped there
 };
 
 // Counts the file records of In, then (unless cancelled or failed, when the results stay as
@@ -97,3 +102,5 @@ TSessionCounts ReadSessionFile(QIODevice &In, TResultsModel &Model, const TSessi
 // Opens Path for reading without blocking on a FIFO, and only when it is a regular file.
 // On failure returns false with a readable reason in Error.
 bool OpenSessionFile(const QString &Path, QFile &File, QString &Error);
+// The same as a descriptor (Path as bytes); -1 with Error on failure.
+int OpenSessionFd(const QByteArray &Path, QString &Error);

@@ -1,4 +1,5 @@
 #include "FileActionsFixture.h"
+#include "StallWatch.h"
 #include "StalledMount.h"
 #include "TempHome.h"
 #include "clFileWorker.h"
@@ -16,14 +17,6 @@
 // the time limit is left with its reason while the batch goes on, and nothing is lost.
 
 namespace {
-
-// The answer limit of the file work for the length of a test.
-struct TAnswerLimit
-{
-    explicit TAnswerLimit(int Ms) : FWas(FileWorker::AnswerLimitMs()) { FileWorker::SetAnswerLimitMs(Ms); }
-    ~TAnswerLimit() { FileWorker::SetAnswerLimitMs(FWas); }
-    int FWas;
-};
 
 const QString NoAnswerText = QStringLiteral("the disk did not answer");
 
@@ -98,27 +91,12 @@ private slots:
         F.Build(Layout);
         Prepare(F, Command);
         Mount.Stop();
-        QElapsedTimer Clock;
-        qint64 CancelledAt = -1, ShownAt = -1;
-        // Half a second after the progress window came up, the user clicks Cancel.
-        QTimer Watch;
-        Watch.setInterval(10);
-        connect(&Watch, &QTimer::timeout, &F.Window, [&] {
-            if (ShownAt < 0 && F.Window.isVisible())
-                ShownAt = Clock.elapsed();
-            if (ShownAt >= 0 && Clock.elapsed() - ShownAt >= 500) {
-                Watch.stop();
-                CancelledAt = Clock.elapsed();
-                F.Window.ButtonCancel->click();
-            }
-        });
-        Watch.start();
-        Clock.start();
+        const TCancelWhenShown User(F.Window, *F.Window.ButtonCancel);
         F.Run(Command);
         // The trash worker runs on after the command returned; the others return at the end.
-        while (F.Actions.Busy() && Clock.elapsed() < 20000)
+        while (F.Actions.Busy() && User.Now() < 20000)
             QTest::qWait(5);
-        const qint64 EndedAt = Clock.elapsed();
+        const qint64 EndedAt = User.Now(), CancelledAt = User.CancelledAt;
         QVERIFY(!F.Actions.Busy());
         QVERIFY(CancelledAt > 0);
         QVERIFY2(EndedAt - CancelledAt < 1000, qPrintable(QString::number(EndedAt - CancelledAt)));

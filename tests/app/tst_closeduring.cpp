@@ -121,6 +121,33 @@ public:
     }
 };
 
+// Waits for the child to print Signal, stops the mount, tells the child to go on and waits
+// for its end. The monotonic time of the end; -1 when the child never gave the signal, or
+// did not end while the drive stood still (the mount is resumed then, so that it ends).
+qint64 StallAndWaitForEnd(QProcess &Child, TStalledMount &Mount, const QByteArray &Signal)
+{
+    QElapsedTimer Wait;
+    Wait.start();
+    QByteArray Line;
+    while (Line != Signal && Wait.elapsed() < 30000 && Child.state() == QProcess::Running) {
+        if (Child.canReadLine())
+            Line = Child.readLine().trimmed();
+        else
+            Child.waitForReadyRead(100);
+    }
+    if (Line != Signal)
+        return -1;
+    Mount.Stop();
+    Child.write("go\n");
+    const bool Ended = Child.waitForFinished(20000);
+    const qint64 EndedAt = Now();
+    if (Ended)
+        return EndedAt;
+    Mount.Resume();
+    Child.waitForFinished(10000);
+    return -1;
+}
+
 // The child: results with one file on the stalled mount (the checked file's copy, or the file
 // itself); the command is started, and half a second after its progress window shows, the
 // main window is closed and the question answered Yes. It runs the program's own event loop
@@ -160,6 +187,65 @@ int CloseWithStalledMount(const QString &Command, const QString &Root)
             ShownAt = Now();
         if (ShownAt >= 0 && Now() - ShownAt >= 500) {
             Watch.stop();
+            W.Form.close();
+        }
+    });
+    Watch.start(10);
+    return W.Run();
+}
+
+// The child for a session command: results whose session file lies on the stalled mount
+// (saved there first while it answers). It asks the parent to stop the mount ("stop", then
+// waits for a line) right before a load, or while a save or export asks about overwriting;
+// half a second after the progress window shows, the main window is closed. It prints when.
+int CloseDuringSession(const QString &Command, const QString &Root)
+{
+    TProgramWindows W;
+    struct TStopDialogs : TScriptedDialogs
+    {
+        int ShowNotice(TNoticeRequest &Request) override
+        {
+            if (Request.Instruction == QLatin1String("File already exists"))
+                AskToStop();
+            return TScriptedDialogs::ShowNotice(Request);
+        }
+        static void AskToStop()
+        {
+            std::printf("stop\n");
+            std::fflush(stdout);
+            std::string Go;
+            std::getline(std::cin, Go);
+        }
+    } Dialogs;
+    W.Form.SetDialogs(&Dialogs);
+    TResultNode *Group = W.Form.Results().AddGroup(100);
+    AddResultFile(W.Form.Results(), Group, Root + QStringLiteral("a/f"), true);
+    AddResultFile(W.Form.Results(), Group, Root + QStringLiteral("a/g"), false);
+    const char *Action = Command == QLatin1String("load")   ? "Import1"
+                         : Command == QLatin1String("save") ? "ExportResults1"
+                                                            : "ExportResults2";
+    const QString Path = Root + (Command == QLatin1String("export") ? QStringLiteral("mnt/s.csv") : QStringLiteral("mnt/s.session"));
+    W.Form.show();
+    W.Form.ShowResultsPage();
+    QTimer::singleShot(0, &W.Form, [&] {
+        // Written while the mount answers.
+        Dialogs.FileAnswers.enqueue(Path);
+        W.Form.findChild<QAction *>(QLatin1String(Command == QLatin1String("load") ? "ExportResults1" : Action))->trigger();
+        Dialogs.FileAnswers.enqueue(Path);
+        Dialogs.NoticeAnswers.enqueue({nrYes, false});
+        if (Command == QLatin1String("load"))
+            TStopDialogs::AskToStop();
+        W.Form.findChild<QAction *>(QLatin1String(Action))->trigger();
+    });
+    QTimer Watch;
+    qint64 ShownAt = -1;
+    QObject::connect(&Watch, &QTimer::timeout, &W.Form, [&] {
+        if (ShownAt < 0 && W.Progress.isVisible())
+            ShownAt = Now();
+        if (ShownAt >= 0 && Now() - ShownAt >= 500) {
+            Watch.stop();
+            std::printf("closed %lld\n", Now());
+            std::fflush(stdout);
             W.Form.close();
         }
     });
@@ -370,20 +456,8 @@ private slots:
         QProcess Child;
         Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), Command, Tree.Root()});
         QVERIFY(Child.waitForStarted());
-        QElapsedTimer Ready;
-        Ready.start();
-        while (!Child.canReadLine() && Ready.elapsed() < 30000 && Child.state() == QProcess::Running)
-            Child.waitForReadyRead(100);
-        QCOMPARE(Child.readLine().trimmed(), QByteArray("ready"));
-        Mount.Stop();
-        Child.write("go\n");
-        const bool Ended = Child.waitForFinished(20000);
-        const qint64 EndedAt = Now();
-        if (!Ended) {
-            Mount.Resume();
-            QVERIFY(Child.waitForFinished(10000));
-            QFAIL("the program did not end while the drive did not answer");
-        }
+        const qint64 EndedAt = StallAndWaitForEnd(Child, Mount, "ready");
+        QVERIFY2(EndedAt > 0, "the program did not end while the drive did not answer");
         QCOMPARE(Child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(Child.exitCode(), 0);
         const QList<QByteArray> Lines = Child.readAllStandardOutput().split('\n');
@@ -408,10 +482,55 @@ private slots:
             QVERIFY2(File.open(QIODevice::ReadOnly) && File.readAll() == Bytes, Name);
         }
     }
+    void quitDuringSession_data()
+    {
+        QTest::addColumn<QString>("Command");
+        for (const char *Command : {"load", "save", "export"})
+            QTest::newRow(Command) << QString::fromLatin1(Command);
+    }
+    // A session load, save or export whose file lies on a drive that stopped answering:
+    // closing the main window ends the process within two seconds, and the session file
+    // saved before is whole.
+    void quitDuringSession()
+    {
+        QFETCH(QString, Command);
+        TestTree Tree;
+        TStalledMount Mount(Tree.Folder(QStringLiteral("far")), Tree.Path(QStringLiteral("mnt")));
+        if (!Mount.Valid())
+            QSKIP(qPrintable(Mount.Reason()));
+        for (const char *Name : {"a/f", "a/g"})
+            Tree.File(QString::fromLatin1(Name), QByteArray(100, 'a'));
+        QProcess Child;
+        Child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--session-child"), Command, Tree.Root()});
+        QVERIFY(Child.waitForStarted());
+        const qint64 EndedAt = StallAndWaitForEnd(Child, Mount, "stop");
+        QVERIFY2(EndedAt > 0, "the program did not end while the drive did not answer");
+        QCOMPARE(Child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Child.exitCode(), 0);
+        qint64 ClosedAt = -1;
+        for (const QByteArray &Out : Child.readAllStandardOutput().split('\n'))
+            if (Out.startsWith("closed "))
+                ClosedAt = Out.mid(7).toLongLong();
+        QVERIFY(ClosedAt > 0);
+        qInfo("closed to ended: %lld ms", EndedAt - ClosedAt);
+        QVERIFY2(EndedAt - ClosedAt < 2000, qPrintable(QString::number(EndedAt - ClosedAt)));
+        Mount.Resume();
+        const QString Saved = Tree.Path(Command == QLatin1String("export") ? QStringLiteral("far/s.csv") : QStringLiteral("far/s.session"));
+        if (Command != QLatin1String("export"))
+            QCOMPARE(QFileInfo(Saved).size(), 3 * 280);
+        else
+            QVERIFY(QFileInfo(Saved).size() > 0);
+    }
 };
 
 int main(int argc, char *argv[])
 {
+    if (argc >= 4 && qstrcmp(argv[1], "--session-child") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        int Argc = 1;
+        QApplication App(Argc, argv);
+        return CloseDuringSession(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         int Argc = 1;

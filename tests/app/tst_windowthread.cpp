@@ -1,5 +1,6 @@
 #include "FileResults.h"
 #include "ScriptedDialogs.h"
+#include "StallWatch.h"
 #include "StalledMount.h"
 #include "TestTree.h"
 #include "fPaxmere.h"
@@ -32,28 +33,6 @@
 // stopped answering, its event loop keeps turning.
 
 namespace {
-
-// The longest pause between the ticks of a 5 ms timer on the window's thread.
-class TLoopWatch
-{
-public:
-    TLoopWatch()
-    {
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            FLongest = std::max(FLongest, FSince.restart());
-        });
-        FSince.start();
-        FTimer.start(5);
-    }
-    // The pause now going on counts too.
-    qint64 Longest() const { return std::max(FLongest, FSince.elapsed()); }
-
-private:
-    QTimer FTimer;
-    QElapsedTimer FSince;
-    qint64 FLongest = 0;
-};
 
 // The window's thread is marked for as long as this lives, whatever the test does.
 struct TMarkedWindowThread
@@ -247,6 +226,17 @@ void TestWindowThread::windowThreadTouchesNoFile()
     W.Form.HelpFile = Tree.Path(QStringLiteral("no guide.html"));
     W.Form.findChild<QAction *>(QStringLiteral("MenuOpenHelp"))->trigger();
     QCOMPARE(Pages.size(), 1);
+
+    // The session commands: saved, exported, saved again over the first (the question),
+    // loaded back.
+    const QString Session = Tree.Path(QStringLiteral("s.session"));
+    Dialogs.FileAnswers << Session << Tree.Path(QStringLiteral("e.csv")) << Session << Session;
+    Dialogs.NoticeAnswers << TNoticeResult{nrOK, false} << TNoticeResult{nrOK, false} << TNoticeResult{nrYes, false};
+    for (const char *Item : {"ExportResults1", "ExportResults2", "ExportResults1", "Import1"})
+        W.Form.findChild<QAction *>(QLatin1String(Item))->trigger();
+    QCOMPARE(Dialogs.Notices.size(), 5);
+    QCOMPARE(Dialogs.Notices.last().Instruction, QStringLiteral("Session restored"));
+    Dialogs.Notices.clear();
 
     // The scan-area tree: the places, Home and a folder in it, the drives.
     W.Form.ShowSearchPage();

@@ -4,6 +4,7 @@
 #include "TestTree.h"
 #include "clResultsModel.h"
 #include "clSessionFile.h"
+#include "plPathBytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -172,6 +173,8 @@ private:
     QString FPlain; // plain names, for the comparison with fdupes
     QString FSingles;
     QByteArray FBadName;
+    // A session file's name that is not UTF-8, outside the searched folders.
+    QByteArray BadSession() const { return QFile::encodeName(FTree.Root()) + "found\xff.session"; }
 };
 
 // The odd tree's groups, its "hello" group first: six bytes each.
@@ -233,6 +236,7 @@ void TestPaxmereFind::initTestCase()
 void TestPaxmereFind::cleanupTestCase()
 {
     QCOMPARE(::unlink(FBadName.constData()), 0);
+    ::unlink(BadSession().constData());
 }
 
 void TestPaxmereFind::formats_data()
@@ -375,8 +379,8 @@ void TestPaxmereFind::exitCodes_data()
         << QStringList({QStringLiteral("{tree}nowhere"), Odd}) << 2
         << QByteArray("nowhere: No such file or directory") << 2;
     QTest::newRow("root name not UTF-8") << QStringList({QStringLiteral("{bad}"), Odd}) << 0 << QByteArray() << 2;
-    QTest::newRow("session name not UTF-8") << QStringList({QStringLiteral("--session"), QStringLiteral("{bad}"), Odd})
-                                            << 1 << QByteArray("--session: the file name is not valid UTF-8: ") << 0;
+    QTest::newRow("session name not UTF-8")
+        << QStringList({QStringLiteral("--session"), QStringLiteral("{badsession}"), Odd}) << 0 << QByteArray() << 2;
     QTest::newRow("normal") << QStringList({Odd}) << 0 << QByteArray() << 2;
     QTest::newRow("no duplicates") << QStringList({QStringLiteral("{singles}")}) << 0 << QByteArray() << 0;
     QTest::newRow("path after --") << QStringList({QStringLiteral("--"), Odd}) << 0 << QByteArray() << 2;
@@ -392,7 +396,8 @@ void TestPaxmereFind::exitCodes()
     QFETCH(int, groups);
     QList<QByteArray> Encoded;
     for (const QString &Arg : std::as_const(args))
-        Encoded << (Arg == QLatin1String("{bad}") ? FBadName
+        Encoded << (Arg == QLatin1String("{bad}")          ? FBadName
+                    : Arg == QLatin1String("{badsession}") ? BadSession()
                                                   : QFile::encodeName(QString(Arg)
                                                                           .replace(QLatin1String("{odd}"), FOdd)
                                                                           .replace(QLatin1String("{singles}"), FSingles)
@@ -414,6 +419,12 @@ void TestPaxmereFind::exitCodes()
         QVERIFY(R.Out.startsWith("paxmere-find 1."));
     else
         QCOMPARE(FdupesGroups(R.Out, true).size(), groups);
+    // The session under a name in any bytes loads as the window loads it.
+    if (args.contains(QStringLiteral("{badsession}"))) {
+        int Missing = -1;
+        QCOMPARE(SessionGroups(PathFromBytes(BadSession()), &Missing).size(), groups);
+        QCOMPARE(Missing, 0);
+    }
 }
 
 // The session file it writes loads back with the same groups.

@@ -5,7 +5,10 @@
 #include "plPathBytes.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <unistd.h>
 
 // A session of files whose names are not valid UTF-8, saved and loaded through the window's
 // commands: every entry comes back under the very bytes of its name.
@@ -50,6 +53,47 @@ private slots:
                 QCOMPARE(File->Data->Inode, StatPath(Path.constData()).Inode);
             }
         }
+    }
+
+    void fileNameInAnyBytes_data()
+    {
+        QTest::addColumn<QByteArray>("Name");
+        QTest::newRow("session") << QByteArray("s\xff\xfe.session");
+        QTest::newRow("export") << QByteArray("e\xff.csv");
+    }
+    // The session or export file itself under a name that is not UTF-8: written under those
+    // bytes, asked about and replaced when saved again, and a session loads back.
+    void fileNameInAnyBytes()
+    {
+        QFETCH(QByteArray, Name);
+        const bool Session = Name.endsWith(".session");
+        TFixture F;
+        F.Build(QStringLiteral("g/a,g/b*"));
+        const QByteArray Bytes = PathToBytes(F.Tree.Root()) + Name;
+        const auto Remove = qScopeGuard([&Bytes] { ::unlink(Bytes.constData()); });
+        const QString Path = PathFromBytes(Bytes);
+        for (int Time = 0; Time < 2; ++Time) {
+            F.Dialogs.FileAnswers.enqueue(Path);
+            F.Dialogs.NoticeAnswers.enqueue({nrYes, false});
+            if (Session)
+                F.Commands.SaveSession();
+            else
+                F.Commands.ExportResults();
+            QCOMPARE(F.LastInstruction(), QStringLiteral("Saving finished"));
+        }
+        // The second time, the file was there and the question named it as the user sees it.
+        QCOMPARE(F.Dialogs.Notices.size(), 3);
+        QCOMPARE(F.Dialogs.Notices[1].Instruction, QStringLiteral("File already exists"));
+        QVERIFY(F.Dialogs.Notices[1].Content.contains(PathForDisplay(PathFromBytes(Name))));
+        const TPathInfo Info = StatPath(Bytes.constData());
+        QVERIFY(Info.IsFile);
+        if (!Session)
+            return;
+        QCOMPARE(Info.Size, 3 * SessionRecordSize);
+        F.Model.Clear();
+        F.Load(Path);
+        QCOMPARE(F.LastInstruction(), QStringLiteral("Session restored"));
+        QCOMPARE(F.State(), QStringLiteral("g/a,g/b*"));
     }
 };
 
