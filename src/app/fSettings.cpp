@@ -250,10 +250,11 @@ QWidget *TSettingsForm::BuildPage()
 
     Layout->addWidget(SectionHeader(tr("Customize Result View"), Page));
     Layout->addWidget(new QLabel(tr("Customize result view colors"), Page));
-    FColorGroup = ColorOption(Page, "OPT_Color_Group", Qt::black);
-    FColorBGGroup = ColorOption(Page, "OPT_ColorBG_Group", QColor(212, 212, 212));
-    FColorFile = ColorOption(Page, "OPT_Color_File", QColor(128, 128, 128));
-    FColorBGFile = ColorOption(Page, "OPT_ColorBG_File", Qt::white);
+    const TResultsView::TRowColors Factory = TResultsView::FactoryColors();
+    FColorGroup = ColorOption(Page, "OPT_Color_Group", Factory.GroupText);
+    FColorBGGroup = ColorOption(Page, "OPT_ColorBG_Group", Factory.GroupBackground);
+    FColorFile = ColorOption(Page, "OPT_Color_File", Factory.FileText);
+    FColorBGFile = ColorOption(Page, "OPT_ColorBG_File", Factory.FileBackground);
     auto *Colors = new QGridLayout;
     Colors->setContentsMargins(22, 0, 0, 0);
     Colors->addWidget(new QLabel(tr("Text Color"), Page), 0, 1, Qt::AlignHCenter);
@@ -279,11 +280,11 @@ QWidget *TSettingsForm::BuildPage()
         Label->setContentsMargins(22, 0, 0, 0);
         Layout->addWidget(Label);
     }
-    connect(FThemeColors, &QLabel::linkActivated, this, [this] {
-        FColorGroup->SetColor(Qt::black);
-        FColorBGGroup->SetColor(QColor(212, 212, 212));
-        FColorFile->SetColor(QColor(128, 128, 128));
-        FColorBGFile->SetColor(Qt::white);
+    connect(FThemeColors, &QLabel::linkActivated, this, [this, Factory] {
+        FColorGroup->SetColor(Factory.GroupText);
+        FColorBGGroup->SetColor(Factory.GroupBackground);
+        FColorFile->SetColor(Factory.FileText);
+        FColorBGFile->SetColor(Factory.FileBackground);
     });
     for (TColorButton *Button : {FColorGroup, FColorBGGroup, FColorFile, FColorBGFile}) {
         connect(Button, &TColorButton::ColorChanged, this, &TSettingsForm::ColorsChanged);

@@ -35,11 +35,18 @@ public:
 
 } // namespace
 
+TResultsView::TRowColors TResultsView::FactoryColors()
+{
+    const QColor FileText(128, 128, 128);
+    return {QColor(Qt::black), QColor(212, 212, 212), FileText, FileText, QColor(Qt::white)};
+}
+
 bool TResultsView::AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
                                     const QColor &FileBackground)
 {
-    return GroupText == QColor(Qt::black) && GroupBackground == QColor(212, 212, 212)
-           && FileText == QColor(128, 128, 128) && FileBackground == QColor(Qt::white);
+    const TRowColors Factory = FactoryColors();
+    return GroupText == Factory.GroupText && GroupBackground == Factory.GroupBackground
+           && FileText == Factory.FileText && FileBackground == Factory.FileBackground;
 }
 
 // Text colour by level and mark, the row's colours for the style's check box, the file

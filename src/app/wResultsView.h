@@ -41,6 +41,7 @@ public:
     // The colours rows take from Palette when the user chose none.
     static TRowColors PaletteRowColors(const QPalette &Palette);
     // The four colours the settings start with, which stand for the palette's colours.
+    static TRowColors FactoryColors();
     static bool AreFactoryColors(const QColor &GroupText, const QColor &GroupBackground, const QColor &FileText,
                                  const QColor &FileBackground);
     QColor GroupBackground() const { return RowColors().GroupBackground; }

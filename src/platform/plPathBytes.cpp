@@ -1,5 +1,7 @@
 #include "plPathBytes.h"
 
+#include "plFileIO.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,43 +10,6 @@ constexpr char16_t StrayFirst = 0xDC80;
 constexpr char16_t StrayLast = 0xDCFF;
 
 bool IsStray(char16_t C) { return C >= StrayFirst && C <= StrayLast; }
-
-// Length of the valid UTF-8 sequence at P (strict: no overlong forms, no encoded surrogates,
-// nothing above U+10FFFF), or 0 when the byte at P does not start one.
-int ValidSequence(const unsigned char *P, qsizetype Left, char32_t &Code)
-{
-    const unsigned char B = P[0];
-    int Length;
-    char32_t Min;
-    if (B < 0x80) {
-        Code = B;
-        return 1;
-    } else if (B >= 0xC2 && B <= 0xDF) {
-        Length = 2;
-        Code = B & 0x1F;
-        Min = 0x80;
-    } else if (B >= 0xE0 && B <= 0xEF) {
-        Length = 3;
-        Code = B & 0x0F;
-        Min = 0x800;
-    } else if (B >= 0xF0 && B <= 0xF4) {
-        Length = 4;
-        Code = B & 0x07;
-        Min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (Left < Length)
-        return 0;
-    for (int I = 1; I < Length; ++I) {
-        if ((P[I] & 0xC0) != 0x80)
-            return 0;
-        Code = (Code << 6) | (P[I] & 0x3F);
-    }
-    if (Code < Min || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
-        return 0;
-    return Length;
-}
 
 void AppendUtf8(QByteArray &Out, char32_t Code)
 {
@@ -100,22 +65,20 @@ QString PathFromBytes(QByteArrayView Bytes)
         return QString::fromLatin1(Bytes.data(), N);
     QString Out;
     Out.reserve(N);
+    // Runs of valid UTF-8 (strict: no overlong forms, no encoded surrogates, nothing above
+    // U+10FFFF) go through Qt's decoder, which is exact on them; every other byte is stray.
     qsizetype I = 0;
     while (I < N) {
-        char32_t Code;
-        const int Length = ValidSequence(P + I, N - I, Code);
-        if (Length == 0) {
-            Out.append(QChar(char16_t(0xDC00 + P[I])));
-            ++I;
-            continue;
-        }
-        if (Code >= 0x10000) {
-            Out.append(QChar(char16_t(0xD800 + ((Code - 0x10000) >> 10))));
-            Out.append(QChar(char16_t(0xDC00 + ((Code - 0x10000) & 0x3FF))));
-        } else {
-            Out.append(QChar(char16_t(Code)));
-        }
-        I += Length;
+        qsizetype End = I;
+        while (End < N)
+            if (const size_t Length = Utf8SequenceLength(Bytes.data() + End, size_t(N - End)))
+                End += qsizetype(Length);
+            else
+                break;
+        Out += QString::fromUtf8(Bytes.data() + I, End - I);
+        if (End < N)
+            Out.append(QChar(char16_t(0xDC00 + P[End++])));
+        I = End;
     }
     return Out;
 }

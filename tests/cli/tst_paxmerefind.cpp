@@ -174,7 +174,7 @@ private:
     QString FSingles;
     QByteArray FBadName;
     // A session file's name that is not UTF-8, outside the searched folders.
-    QByteArray BadSession() const { return QFile::encodeName(FTree.Root()) + "found\xff.session"; }
+    QByteArray BadSession() const { return PathToBytes(FTree.Root()) + "found\xff.session"; }
 };
 
 // The odd tree's groups, its "hello" group first: six bytes each.
