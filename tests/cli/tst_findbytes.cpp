@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -70,12 +69,21 @@ private slots:
         QCOMPARE(::chmod(Tree.Root().constData(), 0755), 0);
         QCOMPARE(::chmod(Tree.Under("closed\xFF").constData(), 0), 0);
         QCOMPARE(::chmod(Locked.constData(), 0), 0);
+        // The build folder may lie where that user cannot go (a checkout in a private folder):
+        // the program runs from a copy that user can reach.
+        QTemporaryDir Reachable;
+        QVERIFY(Reachable.isValid());
+        const QString Program = Reachable.path() + QStringLiteral("/paxmere-find");
+        QVERIFY(QFile::copy(QStringLiteral(PAXMERE_FIND), Program));
+        QCOMPARE(::chmod(PathToBytes(Reachable.path()).constData(), 0755), 0);
+        QCOMPARE(::chmod(PathToBytes(Program).constData(), 0755), 0);
         QProcess P;
         P.setChildProcessModifier([] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(99);
         });
-        P.start(QStringLiteral(PAXMERE_FIND), {Tree.RootPath()});
+        P.start(Program, {Tree.RootPath()});
+        QVERIFY2(P.waitForStarted(10000), qPrintable(P.errorString()));
         QVERIFY(P.waitForFinished(30000));
         QCOMPARE(P.exitCode(), 2);
         const QByteArray Root = Tree.Root();
